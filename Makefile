@@ -1,0 +1,51 @@
+# The two set-up commands are `make run` and `make test`; every target first runs
+# scripts/bootstrap, which installs whatever the build needs.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+BOOTSTRAP := scripts/bootstrap
+
+.PHONY: all build run test test-asan test-tsan test-debug bench fuzz format clean
+
+all: build
+
+# configure-and-build PRESET
+define build_preset
+	@$(BOOTSTRAP)
+	@test -f build/$(if $(filter default,$(1)),,$(1)/)build.ninja || cmake --preset $(1) >/dev/null
+	cmake --build --preset $(1) -j $(JOBS)
+endef
+
+build:
+	$(call build_preset,default)
+
+run: build
+	build/bin/brenmor
+
+test: build
+	ctest --preset default -j $(JOBS)
+
+test-debug:
+	$(call build_preset,debug)
+	ctest --preset debug -j $(JOBS)
+
+test-asan:
+	$(call build_preset,asan)
+	ctest --preset asan -j $(JOBS)
+
+test-tsan:
+	$(call build_preset,tsan)
+	ctest --preset tsan -j $(JOBS)
+
+bench: build
+	@for b in build/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# Runs every fuzz target side by side for FUZZ_SECONDS; findings go to build/fuzz/findings/.
+fuzz:
+	$(call build_preset,fuzz)
+	@scripts/fuzz-all $(FUZZ_SECONDS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

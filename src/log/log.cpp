@@ -1,0 +1,96 @@
+#include "log/log.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+
+namespace logging {
+namespace {
+
+std::atomic<Format> currentFormat{Format::Long};
+
+std::mutex& sinkMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+// Guarded by sinkMutex(); empty means standard error.
+Sink& sink() {
+  static Sink s;
+  return s;
+}
+
+void writeStderr(std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report it
+    }
+    line.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string_view baseName(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::int64_t nowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void SetFormat(Format format) { currentFormat.store(format, std::memory_order_relaxed); }
+Format CurrentFormat() { return currentFormat.load(std::memory_order_relaxed); }
+
+Sink SetSink(Sink s) {
+  std::lock_guard lock(sinkMutex());
+  Sink previous = std::move(sink());
+  sink() = std::move(s);
+  return previous;
+}
+
+std::string Prefix(Format format, std::int64_t unixMicros, const std::source_location& where) {
+  std::int64_t seconds = unixMicros / 1'000'000;
+  std::int64_t micros = unixMicros % 1'000'000;
+  if (micros < 0) {
+    micros += 1'000'000;
+    --seconds;
+  }
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  switch (format) {
+    case Format::Long:
+      return fmt::format("{:04d}/{:02d}/{:02d} {:02d}:{:02d}:{:02d}.{:06d} {}:{}: ",
+                         tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                         tm.tm_sec, micros, baseName(where.file_name()), where.line());
+    case Format::Short:
+      return fmt::format("{:04d}/{:02d}/{:02d} {:02d}:{:02d}:{:02d} ", tm.tm_year + 1900,
+                         tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  }
+  return {};
+}
+
+void Write(std::string_view message, const std::source_location& where) {
+  std::string line = Prefix(CurrentFormat(), nowMicros(), where);
+  const std::size_t prefixLength = line.size();
+  line.append(message);
+  if (line.back() != '\n') line.push_back('\n');
+  std::lock_guard lock(sinkMutex());
+  if (sink()) {
+    sink()(line, prefixLength);
+    return;
+  }
+  writeStderr(line);
+}
+
+}  // namespace logging

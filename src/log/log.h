@@ -1,0 +1,57 @@
+#pragma once
+// The process log: whole lines on standard error, times in UTC, in the long format
+// (date, time with microseconds, caller's file:line) or the short one (date and time).
+// Thread-safe: every line is formatted first and written by one call under one mutex, so
+// lines from different threads never interleave.
+//
+// The namespace is `logging` rather than `log`: a namespace `log` would clash with the C
+// library's log() in the global namespace.
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace logging {
+
+enum class Format { Long, Short };
+
+// Switches the format of all following lines. Start-up only: not meant to race with Printf.
+void SetFormat(Format format);
+Format CurrentFormat();
+
+// Where finished lines go; the default writes them to standard error. Tests capture lines
+// with this. A sink is called under the logger's mutex with the whole line (ending in a line
+// feed) and the length of its prefix. Returns the sink that was installed before.
+using Sink = std::function<void(std::string_view line, std::size_t prefixLength)>;
+Sink SetSink(Sink sink);
+
+// A compile-time-checked format string that remembers where it was written, so that the
+// long format can show the caller's file and line.
+template <typename... Args>
+struct Located {
+  fmt::format_string<Args...> format;
+  std::source_location location;
+
+  template <typename S>
+  consteval Located(const S& s,  // NOLINT(google-explicit-constructor): implicit by design
+                    std::source_location where = std::source_location::current())
+      : format(s), location(where) {}
+};
+
+// Writes `message` as one log line; a line feed is added unless it ends in one.
+void Write(std::string_view message, const std::source_location& where);
+
+template <typename... Args>
+void Printf(Located<std::type_identity_t<Args>...> format, Args&&... args) {
+  Write(fmt::format(format.format, std::forward<Args>(args)...), format.location);
+}
+
+// The prefix a line gets before its message in the current format, for `at` and `where`.
+// Exposed for the tests of the formats.
+std::string Prefix(Format format, std::int64_t unixMicros, const std::source_location& where);
+
+}  // namespace logging

@@ -1,0 +1,50 @@
+#pragma once
+// The record jar, the line-oriented format of every data file: records separated by "%%"
+// lines, each a set of "Name: value" fields and an optional free-text section after the
+// first blank line. Values are kept raw; the codecs of recordjar/decode and
+// recordjar/encode give them meaning.
+//
+// Read and Write work on their own arguments only and may run on any thread; a Jar must not
+// be changed by another thread while it is written.
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace recordjar {
+
+// Field name (upper-cased by the reader) to raw value. Heterogeneous lookup, so callers can
+// ask with a string_view.
+using Record = std::map<std::string, std::string, std::less<>>;
+// Records in file order.
+using Jar = std::vector<Record>;
+
+inline constexpr std::size_t maxLineWidth = 78;
+inline constexpr std::string_view comment = "//";
+inline constexpr std::string_view rSeparator = "%%";
+inline constexpr std::string_view fSeparator = ": ";
+
+// Reads the whole of `in`. Free-text sections are stored under `freetext`, upper-cased.
+// Never fails: a read error ends the jar early; records that never had a field are dropped.
+// Bytes that are not valid UTF-8 pass through unchanged.
+Jar Read(std::istream& in, std::string_view freetext);
+Jar Read(std::string_view in, std::string_view freetext);
+
+// Writes every record of `jar` to `out`, one write per record, with `freetext` as the field
+// written as the free-text section. Write errors are not reported: callers that must know
+// check the stream.
+void Write(const Jar& jar, std::ostream& out, std::string_view freetext);
+
+// One line split into its name (not yet upper-cased, possibly empty) and its data.
+struct SplitLine {
+  std::string_view name;
+  std::string_view data;
+};
+// Splits `line` as the reader does: optional white space, a name of characters that are
+// neither white space nor ":", a ":" (all of this only when it matches), white space, data.
+SplitLine Split(std::string_view line);
+
+}  // namespace recordjar
