@@ -8,7 +8,9 @@ namespace text {
 namespace {
 
 // ASCII runs are by far the most common input; they skip utf8proc entirely.
-inline bool isAscii(unsigned char c) { return c < 0x80; }
+inline bool isAscii(unsigned char c) {
+  return c < 0x80;
+}
 
 utf8proc_category_t category(char32_t rune) {
   return utf8proc_category(static_cast<utf8proc_int32_t>(rune));
@@ -147,8 +149,12 @@ char32_t ToTitle(char32_t rune) {
   return static_cast<char32_t>(utf8proc_totitle(static_cast<utf8proc_int32_t>(rune)));
 }
 
-std::string Upper(std::string_view s) { return mapString<ToUpper>(s); }
-std::string Lower(std::string_view s) { return mapString<ToLower>(s); }
+std::string Upper(std::string_view s) {
+  return mapString<ToUpper>(s);
+}
+std::string Lower(std::string_view s) {
+  return mapString<ToLower>(s);
+}
 
 std::string_view TrimLeftSpace(std::string_view s) {
   std::size_t i = 0;
@@ -170,7 +176,9 @@ std::string_view TrimRightSpace(std::string_view s) {
   return s.substr(0, end);
 }
 
-std::string_view TrimSpace(std::string_view s) { return TrimRightSpace(TrimLeftSpace(s)); }
+std::string_view TrimSpace(std::string_view s) {
+  return TrimRightSpace(TrimLeftSpace(s));
+}
 
 bool IsAscii(std::string_view s) {
   for (const char c : s) {

@@ -29,7 +29,9 @@ void AppendRune(std::string& out, char32_t rune);
 // The Unicode White_Space set: tab, line feed, vertical tab, form feed, carriage return,
 // space, U+0085, U+00A0 and the other space and line/paragraph separators.
 bool IsSpace(char32_t rune);
-inline bool IsAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsAsciiSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 bool IsLetter(char32_t rune);         // categories Lu, Ll, Lt, Lm, Lo
 bool IsDecimalDigit(char32_t rune);   // category Nd
