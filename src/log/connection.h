@@ -28,6 +28,8 @@ class Conn {
   std::string prefix_;
 };
 
-inline Conn NewConn(std::uint64_t seq) { return Conn(seq); }
+inline Conn NewConn(std::uint64_t seq) {
+  return Conn(seq);
+}
 
 }  // namespace logging

@@ -48,8 +48,12 @@ std::int64_t nowMicros() {
 
 }  // namespace
 
-void SetFormat(Format format) { currentFormat.store(format, std::memory_order_relaxed); }
-Format CurrentFormat() { return currentFormat.load(std::memory_order_relaxed); }
+void SetFormat(Format format) {
+  currentFormat.store(format, std::memory_order_relaxed);
+}
+Format CurrentFormat() {
+  return currentFormat.load(std::memory_order_relaxed);
+}
 
 Sink SetSink(Sink s) {
   std::lock_guard lock(sinkMutex());
@@ -58,7 +62,7 @@ Sink SetSink(Sink s) {
   return previous;
 }
 
-std::string Prefix(Format format, std::int64_t unixMicros, const std::source_location& where) {
+std::string Prefix(Format format, std::int64_t unixMicros, const Where& where) {
   std::int64_t seconds = unixMicros / 1'000'000;
   std::int64_t micros = unixMicros % 1'000'000;
   if (micros < 0) {
@@ -72,7 +76,7 @@ std::string Prefix(Format format, std::int64_t unixMicros, const std::source_loc
     case Format::Long:
       return fmt::format("{:04d}/{:02d}/{:02d} {:02d}:{:02d}:{:02d}.{:06d} {}:{}: ",
                          tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                         tm.tm_sec, micros, baseName(where.file_name()), where.line());
+                         tm.tm_sec, micros, baseName(where.file), where.line);
     case Format::Short:
       return fmt::format("{:04d}/{:02d}/{:02d} {:02d}:{:02d}:{:02d} ", tm.tm_year + 1900,
                          tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -80,7 +84,7 @@ std::string Prefix(Format format, std::int64_t unixMicros, const std::source_loc
   return {};
 }
 
-void Write(std::string_view message, const std::source_location& where) {
+void Write(std::string_view message, const Where& where) {
   std::string line = Prefix(CurrentFormat(), nowMicros(), where);
   const std::size_t prefixLength = line.size();
   line.append(message);

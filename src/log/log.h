@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,21 +29,28 @@ Format CurrentFormat();
 using Sink = std::function<void(std::string_view line, std::size_t prefixLength)>;
 Sink SetSink(Sink sink);
 
+// Where a line was logged. The compiler builtins stand in for std::source_location, which
+// the clang of the fuzz builds cannot give with this standard library.
+struct Where {
+  const char* file;
+  unsigned line;
+};
+
 // A compile-time-checked format string that remembers where it was written, so that the
 // long format can show the caller's file and line.
 template <typename... Args>
 struct Located {
   fmt::format_string<Args...> format;
-  std::source_location location;
+  Where location;
 
   template <typename S>
   consteval Located(const S& s,  // NOLINT(google-explicit-constructor): implicit by design
-                    std::source_location where = std::source_location::current())
-      : format(s), location(where) {}
+                    const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+      : format(s), location{file, line} {}
 };
 
 // Writes `message` as one log line; a line feed is added unless it ends in one.
-void Write(std::string_view message, const std::source_location& where);
+void Write(std::string_view message, const Where& where);
 
 template <typename... Args>
 void Printf(Located<std::type_identity_t<Args>...> format, Args&&... args) {
@@ -52,6 +59,6 @@ void Printf(Located<std::type_identity_t<Args>...> format, Args&&... args) {
 
 // The prefix a line gets before its message in the current format, for `at` and `where`.
 // Exposed for the tests of the formats.
-std::string Prefix(Format format, std::int64_t unixMicros, const std::source_location& where);
+std::string Prefix(Format format, std::int64_t unixMicros, const Where& where);
 
 }  // namespace logging

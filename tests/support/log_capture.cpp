@@ -14,7 +14,9 @@ LogCapture::LogCapture() {
   });
 }
 
-LogCapture::~LogCapture() { logging::SetSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+  logging::SetSink(std::move(previous_));
+}
 
 std::vector<std::string> LogCapture::Lines() const {
   std::lock_guard lock(mu_);

@@ -36,6 +36,5 @@ class LogCapture {
 }  // namespace testing_support
 
 // Expects that `capture` holds exactly the message `text`.
-#define EXPECT_LOG(capture, text)            \
-  EXPECT_TRUE((capture).Has(text)) << "log was: " \
-                                   << ::testing::PrintToString((capture).Messages())
+#define EXPECT_LOG(capture, text) \
+  EXPECT_TRUE((capture).Has(text)) << "log was: " << ::testing::PrintToString((capture).Messages())
