@@ -7,19 +7,16 @@
 // Read and Write work on their own arguments only and may run on any thread; a Jar must not
 // be changed by another thread while it is written.
 
-#include <functional>
 #include <iosfwd>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "recordjar/record.h"
+
 namespace recordjar {
 
-// Field name (upper-cased by the reader) to raw value. Heterogeneous lookup, so callers can
-// ask with a string_view.
-using Record = std::map<std::string, std::string, std::less<>>;
-// Records in file order.
+// Records in file order; each maps field names (upper-cased by the reader) to raw values.
 using Jar = std::vector<Record>;
 
 inline constexpr std::size_t maxLineWidth = 78;
