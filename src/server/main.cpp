@@ -1,1 +1,44 @@
-int main() { return 0; }
+// The server's entry point. Start-up runs in a fixed order: the log, the random generator,
+// then the configuration, before anything that is sized from the settings exists.
+
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+
+#include "config/config.h"
+#include "config/random.h"
+#include "log/log.h"
+
+namespace {
+
+// Blocks SIGINT and SIGTERM before any other thread exists, so that every later thread
+// inherits the mask and the main thread alone receives them through sigwait.
+sigset_t blockStopSignals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  return stop;
+}
+
+}  // namespace
+
+int main() {
+  const sigset_t stop = blockStopSignals();
+
+  logging::SetFormat(logging::Format::Long);
+  logging::Printf("Server started, logging using UTC timezone.");
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  config::SeedRandom(static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+
+  config::Load();
+
+  // The world and the listener come next; until then the server waits to be stopped.
+  int received = 0;
+  sigwait(&stop, &received);
+  return 0;
+}

@@ -1,0 +1,228 @@
+// The built programs, run as a user runs them.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using ::testing::HasSubstr;
+using testing_support::TempDir;
+
+struct Outcome {
+  int status = -1;  // exit status, or -1
+  std::string out, err;
+};
+
+// A started program with its standard input, output and error on pipes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string(*e).rfind("BRENMOR_DIR=", 0) != 0) environment.emplace_back(*e);
+    }
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    in_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {in_, out_, err_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  void WriteInput(const std::string& s) {
+    if (::write(in_, s.data(), s.size()) != static_cast<ssize_t>(s.size())) ADD_FAILURE();
+    close(in_);
+    in_ = -1;
+  }
+
+  // Reads output until standard error holds `text` or `timeout` passes.
+  bool WaitForError(const std::string& text, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (run_.err.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !pump(100)) return false;
+    }
+    return true;
+  }
+
+  Outcome Finish() {
+    if (in_ >= 0) {
+      close(in_);
+      in_ = -1;
+    }
+    while (pump(1000)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    run_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_;
+  }
+
+  void Signal(int sig) { kill(pid_, sig); }
+
+ private:
+  // Reads what is there within `ms`; false once both pipes are closed.
+  bool pump(int ms) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (poll(fds, 2, ms) < 0) return false;
+    bool open = false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0) continue;
+      if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) {
+        open = true;
+        continue;
+      }
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        (i == 0 ? out_ : err_) = -1;
+        continue;
+      }
+      (i == 0 ? run_.out : run_.err).append(buf, static_cast<std::size_t>(n));
+      open = true;
+    }
+    return open || out_ >= 0 || err_ >= 0;
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  Outcome run_;
+};
+
+std::string bin(const std::string& name) {
+  return std::string(BRENMOR_BIN) + "/" + name;
+}
+
+Outcome jarfmt(const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> argv{bin("jarfmt")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Child child(argv, {});
+  child.WriteInput(input);
+  return child.Finish();
+}
+
+TEST(JarfmtTest, RewritesInTheServersLayout) {
+  const Outcome run =
+      jarfmt({}, "ref: L1\nname:   Fireplace\naliases: tavern fireplace\n\nA warm fire.\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Aliases: tavern fireplace\n   Name: Fireplace\n    Ref: L1\n\nA warm fire.\n%%\n");
+}
+
+TEST(JarfmtTest, JsonShowsWhatWasRead) {
+  TempDir dir;
+  const auto file =
+      dir.Write("greeting.kvz", "Server.Port: 4001\n\nHello \"you\"\n\xff\n%%\nA: 1\n");
+  const Outcome run = jarfmt({"--freetext", "server.greeting", "--json", file.string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "[\n"
+            "  {\n"
+            "    \"SERVER.GREETING\": \"Hello \\\"you\\\"\\n\\u00ff\",\n"
+            "    \"SERVER.PORT\": \"4001\"\n"
+            "  },\n"
+            "  {\n"
+            "    \"A\": \"1\"\n"
+            "  }\n"
+            "]\n");
+  EXPECT_EQ(jarfmt({"--json"}, "").out, "[]\n");
+}
+
+TEST(JarfmtTest, UnreadableFileAndBadArguments) {
+  const Outcome missing = jarfmt({"/nonexistent/zone.kvz"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_THAT(missing.err, HasSubstr("/nonexistent/zone.kvz"));
+  TempDir dir;
+  const Outcome directory = jarfmt({dir.Path().string()});
+  EXPECT_EQ(directory.status, 2);
+  EXPECT_EQ(jarfmt({"--bogus"}).status, 2);
+  EXPECT_EQ(jarfmt({"a.kvz", "b.kvz"}).status, 2);
+}
+
+TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
+  TempDir dir;
+  dir.Write("config.kvz", "Server.Port: 4002\nStats.Rate: fast\n\nHello\n%%\n");
+  for (int sig : {SIGTERM, SIGINT}) {
+    Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
+    ASSERT_TRUE(server.WaitForError("Switching to short log format.", std::chrono::seconds(20)));
+    server.Signal(sig);
+    const Outcome run = server.Finish();
+    EXPECT_EQ(run.status, 0);
+    // The binding order of start-up, in the long format until the switch.
+    const std::vector<std::string> order = {
+        "main.cpp",  // the first line shows the caller's file
+        ": Server started, logging using UTC timezone.\n",
+        ": Found environment variable BRENMOR_DIR=" + dir.Path().string() + "\n",
+        ": Found configuration file: " + dir.Path().string() + "/config.kvz\n",
+        ": Loading: " + dir.Path().string() + "/config.kvz\n",
+        ": Duration field has invalid value \"fast\", using default: 0s\n",
+        ": Data Path: " + dir.Path().string() + "\n",
+        ": Set permissions on player account files: true\n",
+        ": IP connection quotas are disabled.\n",
+        " Switching to short log format.\n",
+    };
+    std::size_t at = 0;
+    for (const auto& line : order) {
+      const auto found = run.err.find(line, at);
+      ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\nlog:\n" << run.err;
+      at = found + line.size();
+    }
+  }
+}
+
+TEST(ServerTest, ShippedConfigurationHoldsOnlyKnownSettings) {
+  Child server({bin("brenmor")}, {"BRENMOR_DIR=" BRENMOR_SHIPPED_DATA});
+  ASSERT_TRUE(server.WaitForError("Switching to short log format.", std::chrono::seconds(20)));
+  server.Signal(SIGTERM);
+  const Outcome run = server.Finish();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Unknown setting")));
+  EXPECT_THAT(run.err, ::testing::Not(HasSubstr("invalid value")));
+}
+
+}  // namespace
