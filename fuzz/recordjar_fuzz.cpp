@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t written = 0;
   for (const auto& record : jar) {
     for (const auto& field : record) {
-      if (!field.first.empty()) {
+      if (!field.name.empty()) {
         ++written;
         break;
       }

@@ -152,8 +152,13 @@ Record RecordBuilder::Take() {
     room -= p.name.size() + value.size();
     fields.push_back({p.name, value});
   }
-  std::sort(fields.begin(), fields.end(),
-            [](const Record::Field& a, const Record::Field& b) { return a.name < b.name; });
+  std::sort(fields.begin(), fields.end(), [](const Record::Field& a, const Record::Field& b) {
+    // Names mostly differ in their first letter; decide those without a memcmp.
+    if (!a.name.empty() && !b.name.empty() && a.name[0] != b.name[0]) {
+      return static_cast<unsigned char>(a.name[0]) < static_cast<unsigned char>(b.name[0]);
+    }
+    return a.name < b.name;
+  });
   Record record = Record::fromSorted(fields);
   Clear();
   return record;

@@ -61,13 +61,14 @@ bool startsWithSpace(std::string_view s) {
 // Upper-cases `s` into `out`, reusing its storage: names are upper-cased on every line.
 void upperInto(std::string& out, std::string_view s) {
   out.resize(s.size());
+  char* to = out.data();
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
       out = text::Upper(s);
       return;
     }
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    to[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
   }
 }
 
@@ -93,7 +94,10 @@ class Reader {
     const std::string_view line = trimRight(raw);
     const SplitLine split = Split(line);
     if (split.name.empty()) {
-      if (!currentIsFree_ && split.data.starts_with(comment)) return;
+      if (!currentIsFree_ && split.data.size() >= 2 && split.data[0] == '/' &&
+          split.data[1] == '/') {
+        return;  // a comment
+      }
       if (split.data == rSeparator && (!currentIsFree_ || !startsWithSpace(line))) {
         endRecord();
         return;
@@ -240,7 +244,8 @@ std::string normaliseName(std::string_view name) {
 // `value` folded to `width` and split into lines with every carriage return removed.
 std::vector<std::string_view> foldedLines(std::string& folded, std::string_view value,
                                           std::ptrdiff_t width) {
-  folded = text::Fold(value, width);
+  // Hard spaces are the world builder's: a value written back keeps them.
+  folded = text::FoldKeepingHardSpaces(value, width);
   std::erase(folded, '\r');
   std::vector<std::string_view> lines;
   std::string_view rest = folded;

@@ -35,6 +35,19 @@ Jar Read(std::string_view in, std::string_view freetext);
 // check the stream.
 void Write(const Jar& jar, std::ostream& out, std::string_view freetext);
 
+// How a line divides into name and data, written for people; text::Uncomment makes it the
+// compact pattern ^(?:\s*([^\s:]+):)?\s*(.*)$ (UTF-8 and Unicode white space). Split is the
+// hand-written scanner that the reader runs on every line; tests hold it to this pattern.
+inline constexpr std::string_view linePattern = R"(
+  ^(?:            # a name, when the line has one:
+    \s*           #   white space,
+    ([^\s:]+)     #   characters that are neither white space nor a colon,
+    :             #   and the colon
+  )?
+  \s*             # white space before the data
+  (.*)$           # the data: the rest of the line
+)";
+
 // One line split into its name (not yet upper-cased, possibly empty) and its data.
 struct SplitLine {
   std::string_view name;

@@ -44,7 +44,7 @@ void appendConverted(std::string& out, std::string_view s) {
 
 // Texts that fit are not folded; they only lose trailing white space (line feeds excepted)
 // and get terminal line ends.
-std::string foldShort(std::string_view in) {
+std::string foldShort(std::string_view in, bool convertHard) {
   std::size_t end = in.size();
   while (end > 0) {
     const Decoded d = DecodeBefore(in, end);
@@ -60,7 +60,8 @@ std::string foldShort(std::string_view in) {
       out.append(in.substr(done, i - done));
       out.append(crlf);
       done = i + 1;
-    } else if (in[i] == hardSpace[0] && in.substr(i, hardSpace.size()) == hardSpace) {
+    } else if (convertHard && in[i] == hardSpace[0] &&
+               in.substr(i, hardSpace.size()) == hardSpace) {
       out.append(in.substr(done, i - done));
       out.push_back(' ');
       i += hardSpace.size() - 1;
@@ -164,7 +165,7 @@ class Page {
 
 // One pass over the text. The current word is always a contiguous run of the input, so it
 // is kept as a range and copied once, onto the line, when it ends.
-std::string foldLong(std::string_view in, std::size_t width) {
+std::string foldLong(std::string_view in, std::size_t width, bool convertHard) {
   Page page(in.size(), width);
   const char* const text = in.data();
   const std::size_t n = in.size();
@@ -197,7 +198,7 @@ std::string foldLong(std::string_view in, std::size_t width) {
         const Decoded d = DecodeAt(in, i);
         size = d.size;
         if (d.valid) rune = d.rune;
-        if (d.valid && d.rune == hardSpaceRune) wordHard = true;
+        if (convertHard && d.valid && d.rune == hardSpaceRune) wordHard = true;
       }
       ++escPos;
       if (escPos >= 3 && rune >= 64 && rune <= 126) escPos = -1;
@@ -240,7 +241,7 @@ std::string foldLong(std::string_view in, std::size_t width) {
     const Decoded d = DecodeAt(in, i);
     i += d.size;
     if (d.valid && IsCombiningMark(d.rune)) continue;
-    if (d.valid && d.rune == hardSpaceRune) wordHard = true;
+    if (convertHard && d.valid && d.rune == hardSpaceRune) wordHard = true;
     ++wordLen;
     lineStart = false;
   }
@@ -253,8 +254,13 @@ std::string foldLong(std::string_view in, std::size_t width) {
 }  // namespace
 
 std::string Fold(std::string_view in, std::ptrdiff_t width) {
-  if (width < 1 || in.size() <= static_cast<std::size_t>(width)) return foldShort(in);
-  return foldLong(in, static_cast<std::size_t>(width));
+  if (width < 1 || in.size() <= static_cast<std::size_t>(width)) return foldShort(in, true);
+  return foldLong(in, static_cast<std::size_t>(width), true);
+}
+
+std::string FoldKeepingHardSpaces(std::string_view in, std::ptrdiff_t width) {
+  if (width < 1 || in.size() <= static_cast<std::size_t>(width)) return foldShort(in, false);
+  return foldLong(in, static_cast<std::size_t>(width), false);
 }
 
 }  // namespace text

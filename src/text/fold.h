@@ -21,4 +21,8 @@ inline constexpr std::string_view crlf = "\r\n";
 // (other than line feeds) goes, hard spaces become spaces and "\n" becomes "\r\n".
 std::string Fold(std::string_view in, std::ptrdiff_t width);
 
+// Fold for text that is stored rather than shown: hard spaces stay hard spaces, so that
+// writing a data file back does not lose them.
+std::string FoldKeepingHardSpaces(std::string_view in, std::ptrdiff_t width);
+
 }  // namespace text

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "text/regex.h"
+#include "text/uncomment.h"
+
 namespace recordjar {
 
 // Readable failure messages for records.
@@ -47,6 +50,21 @@ TEST(SplitTest, NamesAndData) {
     const SplitLine split = Split(c.line);
     EXPECT_EQ(split.name, c.name) << c.line;
     EXPECT_EQ(split.data, c.data) << c.line;
+  }
+}
+
+TEST(SplitTest, AgreesWithTheLinePattern) {
+  const std::string pattern = text::Uncomment(linePattern);
+  EXPECT_EQ(pattern, "^(?:\\s*([^\\s:]+):)?\\s*(.*)$");
+  const text::Regex regex = text::Regex::MustCompile(pattern, PCRE2_UTF | PCRE2_UCP);
+  text::MatchData match(regex);
+  for (const std::string line :
+       {"Exits: E\u2192L3", "   more words", "        : second entry", "%%", "note://x", "Name:",
+        "10:30 today", "\u00a0\u2028Name:\u3000value", "a b: c", "", ":x", "x::y", " \u0085 a:"}) {
+    ASSERT_TRUE(regex.Find(line, match)) << line;
+    const SplitLine split = Split(line);
+    EXPECT_EQ(split.name, match.Group(1)) << line;
+    EXPECT_EQ(split.data, match.Group(2)) << line;
   }
 }
 
@@ -190,6 +208,16 @@ TEST(WriteTest, RecordShapes) {
   for (const auto& c : cases) {
     EXPECT_EQ(written(c.jar, c.freetext), c.want) << c.what;
   }
+}
+
+TEST(WriteTest, HardSpacesSurviveWritingBack) {
+  const std::string joined = "Ye\u2420Olde\u2420Inn";
+  const std::string longText = std::string(70, 'x') + " " + joined + " " + std::string(70, 'y');
+  const Jar jar{{{"NAME", joined}, {"DESCRIPTION", longText}}};
+  const Jar back = Read(written(jar, "description"), "description");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].Value("NAME"), joined);
+  EXPECT_NE(back[0].Value("DESCRIPTION").find(joined), std::string_view::npos);
 }
 
 TEST(WriteTest, FreeTextWithANamedFirstLineReadsBackAsAField) {
