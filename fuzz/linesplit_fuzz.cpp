@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < line.size();) {
     const text::Decoded d = text::DecodeAt(line, i);
     if (!d.valid || d.rune == '\n') return 0;  // the pattern has no say on damaged text
+    // PCRE2 still counts U+180E as white space, as Unicode did before version 6.3; the
+    // server follows the current White_Space set, which no longer holds it.
+    if (d.rune == 0x180E) return 0;
     i += d.size;
   }
   if (!regex.Find(line, match)) __builtin_trap();

@@ -45,6 +45,7 @@ TEST(SplitTest, NamesAndData) {
       {"N\xff\xfe: bad", "N\xff\xfe", "bad"},             // invalid bytes are name characters
       {"", "", ""},
       {":x", "", ":x"},
+      {"\u180eName: x", "\u180eName", "x"},  // no longer white space in Unicode
   };
   for (const auto& c : cases) {
     const SplitLine split = Split(c.line);
