@@ -121,6 +121,11 @@ class Reader {
     setCurrentFreeText();
   }
 
+  // Makes room for the records of about `bytes` of input at once: a jar that grows by
+  // doubling copies itself and faults in fresh pages at every step. Records take a few
+  // hundred bytes each; room that goes unused is never touched, so it costs no memory.
+  void ExpectBytes(std::size_t bytes) { jar_.reserve(bytes / 128); }
+
   Jar Finish() {
     endRecord();
     return std::move(jar_);
@@ -205,6 +210,7 @@ SplitLine Split(std::string_view line) {
 
 Jar Read(std::string_view in, std::string_view freetext) {
   Reader reader(freetext);
+  reader.ExpectBytes(in.size());
   const std::size_t rest = feedLines(reader, in);
   if (rest < in.size()) reader.Line(in.substr(rest));
   return reader.Finish();
@@ -213,6 +219,13 @@ Jar Read(std::string_view in, std::string_view freetext) {
 Jar Read(std::istream& in, std::string_view freetext) {
   Reader reader(freetext);
   std::streambuf* source = in.rdbuf();
+  try {
+    // Files and memory buffers know how much is left to read.
+    const std::streamsize avail = source == nullptr ? 0 : source->in_avail();
+    if (avail > 0) reader.ExpectBytes(static_cast<std::size_t>(avail));
+  } catch (...) {
+    // no hint, then
+  }
   // The unfinished last line, then what is read after it. A line of any length grows the
   // buffer; only the bytes not yet searched are searched for its end.
   std::string buffer;
