@@ -1,0 +1,20 @@
+#pragma once
+// The source of unique identifiers and the count of live unique Things. Both may be used
+// from any thread: they are the only process-wide atomics on the paths of Things.
+
+#include <cstdint>
+#include <string>
+
+namespace attr::internal {
+
+// "#UID-" and the next value of a 64-bit counter from 0, in upper-case base 36.
+std::string NextUID();
+// The identifier of counter value `n`: FormatUID(10) is "#UID-A".
+std::string FormatUID(std::uint64_t n);
+
+// The number of live unique Things.
+std::uint64_t ThingCount();
+void RaiseThingCount();
+void LowerThingCount();
+
+}  // namespace attr::internal

@@ -1,0 +1,272 @@
+#include "attr/thing.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "attr/internal/registry.h"
+#include "attr/internal/uid.h"
+#include "config/config.h"
+#include "has/inventory.h"
+#include "has/locate.h"
+#include "has/name.h"
+#include "has/reset.h"
+#include "recordjar/decode/decoder.h"
+#include "text/quote.h"
+
+namespace attr {
+namespace {
+
+// The name of a Thing for log lines: its Name, or `preset`.
+std::string nameOf(const Thing& thing, std::string_view preset) {
+  for (has::Name* name : thing.FindAttrs<has::Name>()) return name->NameText(preset);
+  return std::string(preset);
+}
+
+has::Inventory* inventoryOf(const Thing& thing) {
+  const std::vector<has::Inventory*> found = thing.FindAttrs<has::Inventory>();
+  return found.empty() ? nullptr : found.front();
+}
+
+}  // namespace
+
+Thing::Thing(Key, std::string uid) : uid_(std::move(uid)) {}
+
+ThingPtr Thing::New(std::vector<AttributePtr> attributes) {
+  auto thing = std::make_shared<Thing>(Key{}, internal::NextUID());
+  thing->Add(std::move(attributes));
+  internal::RaiseThingCount();
+  if (config::Debug.Things) {
+    thing->logFinalizing_ = true;
+    logging::Printf("NewThing: {}: {}", thing->String(), text::Quote(nameOf(*thing, "?")));
+  }
+  return thing;
+}
+
+Thing::~Thing() {
+  // A Thing dropped without Free still leaves no attribute pointing at it, and no longer
+  // counts as live.
+  if (!freed_) {
+    for (const AttributePtr& a : attributes_) a->SetParent(nullptr);
+    if (!uid_.empty()) internal::LowerThingCount();
+  }
+  if (logFinalizing_) logging::Printf("Finalizing: {}", String());
+}
+
+void Thing::Add(std::vector<AttributePtr> attributes) {
+  std::unique_lock lock(mu_);
+  for (AttributePtr& a : attributes) {
+    if (a == nullptr) continue;
+    a->SetParent(this);
+    attributes_.push_back(std::move(a));
+  }
+}
+
+void Thing::Remove(std::initializer_list<const Attribute*> attributes) {
+  std::unique_lock lock(mu_);
+  for (auto given = std::rbegin(attributes); given != std::rend(attributes); ++given) {
+    const auto hit = std::find_if(attributes_.rbegin(), attributes_.rend(),
+                                  [&](const AttributePtr& a) { return a.get() == *given; });
+    if (hit == attributes_.rend()) continue;
+    (*hit)->SetParent(nullptr);
+    attributes_.erase(std::next(hit).base());
+  }
+}
+
+void Thing::Unmarshal(std::int64_t recordNumber, const recordjar::Record& record) {
+  for (const auto [name, value] : record) {
+    if (internal::IgnoredField(name)) continue;
+    if (name == "REF") {
+      ref_ = recordjar::decode::Keyword(value);
+      continue;
+    }
+    const has::Attribute* prototype = internal::Marshaler(name);
+    if (prototype == nullptr) {
+      if (recordNumber == -1) {
+        logging::Printf("Unknown attribute: {}", name);
+      } else {
+        logging::Printf("[Record: {}] Unknown attribute: {}", recordNumber, name);
+      }
+      continue;
+    }
+    has::AttributePtr made = prototype->Unmarshal(value);
+    if (auto attribute = std::dynamic_pointer_cast<Attribute>(std::move(made))) {
+      Add(std::move(attribute));
+    }
+  }
+}
+
+recordjar::Record Thing::Marshal() const {
+  std::shared_lock lock(mu_);
+  recordjar::Record record;
+  record.Set("ref", uid_);
+  for (const AttributePtr& a : attributes_) {
+    has::MarshaledField field = a->Marshal();
+    if (!field.name.empty()) record.Set(field.name, field.value);
+  }
+  return record;
+}
+
+template <void (Attribute::*Hook)()>
+void Thing::runHooks(has::Capability hook) {
+  // No lock of our own: a hook may change this Thing's attributes (equipping a body).
+  std::vector<AttributePtr> hooked;
+  {
+    std::shared_lock lock(mu_);
+    for (const AttributePtr& a : attributes_) {
+      if (a->Offers(hook)) hooked.push_back(a);
+    }
+  }
+  for (const AttributePtr& a : hooked) {
+    if (has::Inventory* inventory = inventoryOf(*this)) {
+      for (const ThingPtr& inside : inventory->Contents()) inside->runHooks<Hook>(hook);
+    }
+    ((*a).*Hook)();
+  }
+}
+
+void Thing::LoadHooks() {
+  runHooks<&Attribute::LoadHook>(has::Capability::LoadHook);
+}
+void Thing::ResetHooks() {
+  runHooks<&Attribute::ResetHook>(has::Capability::ResetHook);
+}
+void Thing::SaveHooks() {
+  runHooks<&Attribute::SaveHook>(has::Capability::SaveHook);
+}
+
+ThingPtr Thing::copy(bool deep) const {
+  std::vector<AttributePtr> copies;
+  {
+    std::shared_lock lock(mu_);
+    copies.reserve(attributes_.size());
+    for (const AttributePtr& a : attributes_) {
+      // A shallow copy of a container holds nothing: an inventory copies itself empty.
+      has::AttributePtr made = deep ? a->Copy() : a->ShallowCopy();
+      if (auto attribute = std::dynamic_pointer_cast<Attribute>(std::move(made))) {
+        copies.push_back(std::move(attribute));
+      }
+    }
+  }
+  ThingPtr thing = New(std::move(copies));
+  thing->ref_ = ref_;
+  return thing;
+}
+
+ThingPtr Thing::Copy() const {
+  return copy(false);
+}
+ThingPtr Thing::DeepCopy() const {
+  return copy(true);
+}
+
+ThingPtr Copy(const ThingPtr& thing) {
+  return thing == nullptr ? nullptr : thing->Copy();
+}
+ThingPtr DeepCopy(const ThingPtr& thing) {
+  return thing == nullptr ? nullptr : thing->DeepCopy();
+}
+
+void Thing::SetOrigins() {
+  const std::vector<has::Reset*> resets = FindAttrs<has::Reset>();
+  const std::vector<has::Locate*> locates = FindAttrs<has::Locate>();
+  if (!resets.empty() && !locates.empty()) locates.front()->SetOrigin(locates.front()->Where());
+  if (has::Inventory* inventory = inventoryOf(*this)) {
+    for (const ThingPtr& inside : inventory->Everything()) inside->SetOrigins();
+    for (const ThingPtr& inside : inventory->Disabled()) inside->SetOrigins();
+  }
+}
+
+bool Thing::collectableLocked() const {
+  for (const AttributePtr& a : attributes_) {
+    if (a->Offers(has::Capability::Player)) return false;
+  }
+  for (const AttributePtr& a : attributes_) {
+    if (!a->Offers(has::Capability::Reset)) continue;
+    return !static_cast<has::Reset*>(a->As(has::Capability::Reset))->Unique();
+  }
+  return true;
+}
+
+bool Thing::Collectable() const {
+  std::shared_lock lock(mu_);
+  return collectableLocked();
+}
+
+void Thing::NotUnique() {
+  std::unique_lock lock(mu_);
+  if (uid_.empty()) return;
+  internal::LowerThingCount();
+  std::lock_guard uidLock(uidMu_);
+  uid_.clear();
+}
+
+std::string Thing::UID() const {
+  std::lock_guard lock(uidMu_);
+  return uid_;
+}
+
+std::string Thing::String() const {
+  return fmt::format("{} {} - uid: {}", fmt::ptr(this), typeName, UID());
+}
+
+void Thing::Free() {
+  std::unique_lock lock(mu_);
+  if (freed_) {
+    if (!uid_.empty()) {
+      logging::Printf("Warning, already freed: {} {} - uid: {}", fmt::ptr(this), typeName, uid_);
+    }
+    return;
+  }
+  for (AttributePtr& a : attributes_) {
+    a->Free();
+    a.reset();
+  }
+  attributes_.clear();
+  attributes_.shrink_to_fit();
+  freed_ = true;
+  if (!uid_.empty()) internal::LowerThingCount();
+}
+
+bool Thing::Freed() const {
+  std::shared_lock lock(mu_);
+  return freed_;
+}
+
+text::tree::Node* Thing::Dump(text::tree::Node* node) const {
+  std::shared_lock lock(mu_);
+  std::string name = "???";
+  for (const AttributePtr& a : attributes_) {
+    if (!a->Offers(has::Capability::Name)) continue;
+    name = static_cast<has::Name*>(a->As(has::Capability::Name))->NameText(name);
+  }
+  text::tree::Node* line = node->Append(
+      "{} {} - uid: {} ({}), ref: {}, collectable: {}, attributes: {}", fmt::ptr(this), typeName,
+      uid_, text::Quote(name), text::Quote(ref_), collectableLocked(), attributes_.size());
+  text::tree::Node* branch = line->Branch();
+  for (const AttributePtr& a : attributes_) {
+    try {
+      a->Dump(branch);
+    } catch (const std::exception& e) {
+      branch->Append("{} {} - (error {})", fmt::ptr(a.get()), a->TypeName(), e.what());
+    }
+  }
+  return line;
+}
+
+void Thing::DumpToLog(std::string_view label, const char* file, unsigned line) const {
+  text::tree::Tree tree;
+  tree.Width = 110;
+  tree.Indent = 20;
+  tree.Offset = 13;
+  Dump(tree.Branch());
+  const std::string_view path(file);
+  const auto slash = path.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  logging::Write(
+      fmt::format("Debug @ {}:{} ({})\n", base, line, text::Quote(label)) + tree.Render(),
+      logging::Where{file, line});
+}
+
+}  // namespace attr

@@ -1,0 +1,143 @@
+#pragma once
+// Thing: an identity and an ordered list of attributes. What a Thing is and can do follows
+// from its attributes; it only manages the list.
+//
+// Ownership: Things are held by ThingPtr (shared ownership). A Thing owns its attributes;
+// attributes point back to it without owning. Free releases the attributes and what they
+// hold early, which breaks every owning chain; the storage goes when the last ThingPtr does.
+//
+// Thread-safety: the attribute list is guarded by `mu_` (a reader/writer lock): Add, Remove,
+// Free and NotUnique write, lookups and Marshal, Dump, Copy read. Lock order: a Thing before
+// its attributes, a container before what it contains. These locks keep the list consistent;
+// the world's consistency comes from the inventory locks that commands hold. A reference a
+// lookup returns stays valid while the caller's locks keep the attribute in the list.
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "attr/attribute.h"
+#include "log/log.h"
+#include "recordjar/record.h"
+#include "text/tree/tree.h"
+
+namespace attr {
+
+class Thing;
+using ThingPtr = std::shared_ptr<Thing>;
+using AttributePtr = std::shared_ptr<Attribute>;
+
+class Thing {
+ public:
+  // A new unique Thing with the next UID and the given attributes, in order; counted in
+  // ThingCount. With the setting Debug.Things its making and reclaiming are logged.
+  static ThingPtr New(std::vector<AttributePtr> attributes = {});
+
+  ~Thing();
+  Thing(const Thing&) = delete;
+  Thing& operator=(const Thing&) = delete;
+
+  // Appends each attribute in order, making this Thing its parent.
+  void Add(std::vector<AttributePtr> attributes);
+  void Add(AttributePtr attribute) { Add(std::vector<AttributePtr>{std::move(attribute)}); }
+  // Removes each given attribute (by identity), clearing its parent; others are passed over.
+  void Remove(std::initializer_list<const Attribute*> attributes);
+
+  // The first attribute offering I's capability, in list order, or `prototype` (the absent
+  // object of the wanted kind) when there is none. Allocates nothing. I is the capability's
+  // interface and must be named (FindAttr<has::Name>(Name::Absent())): it is never deduced
+  // from the prototype, whose concrete type would be the wrong target for the cast.
+  template <typename I>
+  I& FindAttr(std::type_identity_t<I>& prototype) const {
+    std::shared_lock lock(mu_);
+    for (const AttributePtr& a : attributes_) {
+      if (a->Offers(I::capability)) return *static_cast<I*>(a->As(I::capability));
+    }
+    return prototype;
+  }
+  // Every attribute offering I's capability, in list order.
+  template <typename I>
+  std::vector<I*> FindAttrs() const {
+    std::vector<I*> found;
+    std::shared_lock lock(mu_);
+    for (const AttributePtr& a : attributes_) {
+      if (a->Offers(I::capability)) found.push_back(static_cast<I*>(a->As(I::capability)));
+    }
+    return found;
+  }
+
+  // Fills `ref` and the attributes from `record`; `recordNumber` (-1 for none) goes into
+  // the log line of an unknown field.
+  void Unmarshal(std::int64_t recordNumber, const recordjar::Record& record);
+  // The Thing as a record for saving: "ref" holds the UID, then each attribute's field.
+  recordjar::Record Marshal() const;
+
+  // Run the hooks of the attributes that have them, contents first (see LoadHook).
+  void LoadHooks();
+  void ResetHooks();
+  void SaveHooks();
+
+  // A copy with a new UID and this Thing's ref: Copy leaves inventories empty, DeepCopy
+  // copies their contents too.
+  ThingPtr Copy() const;
+  ThingPtr DeepCopy() const;
+
+  // Records where this Thing (if it resets) and everything inside it now are as origins.
+  void SetOrigins();
+  // False for a unique item that resets and for a player; true otherwise.
+  bool Collectable() const;
+  // Makes this Thing a template: no UID, not counted.
+  void NotUnique();
+
+  std::string UID() const;
+  const std::string& Ref() const { return ref_; }
+  // "0x... attr::Thing - uid: #UID-..." : how log lines name a Thing.
+  std::string String() const;
+
+  // Frees every attribute and the list itself; the UID and ref stay for the log.
+  void Free();
+  bool Freed() const;
+
+  // Appends this Thing's line and, beneath it, each attribute's dump.
+  text::tree::Node* Dump(text::tree::Node* node) const;
+  // Logs the dump of this Thing with the caller's file and line and `label`.
+  void DumpToLog(std::string_view label, const char* file = __builtin_FILE(),
+                 unsigned line = __builtin_LINE()) const;
+
+  static constexpr std::string_view typeName = "attr::Thing";
+
+ private:
+  struct Key {};
+
+ public:
+  Thing(Key, std::string uid);
+
+ private:
+  template <void (Attribute::*Hook)()>
+  void runHooks(has::Capability hook);
+  ThingPtr copy(bool deep) const;
+  // Collectable, with the list already locked.
+  bool collectableLocked() const;
+
+  mutable std::shared_mutex mu_;
+  // Written under mu_ and uidMu_ together, read under either: attributes ask their parent's
+  // UID from SetParent, while Add or Remove hold mu_.
+  mutable std::mutex uidMu_;
+  std::string uid_;
+  std::string ref_;                       // Set while the Thing is built, then constant.
+  std::vector<AttributePtr> attributes_;  // Guarded by mu_.
+  bool freed_ = false;                    // Guarded by mu_.
+  bool logFinalizing_ = false;            // Constant after New.
+};
+
+// Copy and DeepCopy of a Thing that may be none.
+ThingPtr Copy(const ThingPtr& thing);
+ThingPtr DeepCopy(const ThingPtr& thing);
+
+}  // namespace attr
