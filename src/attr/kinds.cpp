@@ -1,0 +1,28 @@
+#include "attr/kinds.h"
+
+#include <mutex>
+
+#include "attr/alias.h"
+#include "attr/description.h"
+#include "attr/gender.h"
+#include "attr/internal/registry.h"
+#include "attr/name.h"
+#include "attr/narrative.h"
+#include "attr/writing.h"
+
+namespace attr {
+
+void RegisterKinds() {
+  // Tests and start-up may both ask for the registry; fill it once.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    internal::AddMarshaler(Alias::Absent(), {"alias", "aliases"});
+    internal::AddMarshaler(Description::Absent(), {"description"});
+    internal::AddMarshaler(Gender::Absent(), {"gender"});
+    internal::AddMarshaler(Name::Absent(), {"name"});
+    internal::AddMarshaler(Narrative::Absent(), {"narrative"});
+    internal::AddMarshaler(Writing::Absent(), {"writing"});
+  });
+}
+
+}  // namespace attr
