@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstdint>
 
+#include "attr/kinds.h"
 #include "config/config.h"
 #include "config/random.h"
 #include "log/log.h"
+#include "stats/stats.h"
 
 namespace {
 
@@ -36,9 +38,14 @@ int main() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 
   config::Load();
+  stats::Start();
+  // The registry of attribute kinds is filled before any world file is read.
+  attr::RegisterKinds();
 
   // The world and the listener come next; until then the server waits to be stopped.
   int received = 0;
   sigwait(&stop, &received);
+  // Nothing may still log while the process's statics are torn down.
+  stats::Stop();
   return 0;
 }

@@ -205,6 +205,7 @@ TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
         ": Set permissions on player account files: true\n",
         ": IP connection quotas are disabled.\n",
         " Switching to short log format.\n",
+        " Stats collection disabled\n",  // the invalid rate fell back to zero
     };
     std::size_t at = 0;
     for (const auto& line : order) {
@@ -221,6 +222,7 @@ TEST(ServerTest, ShippedConfigurationHoldsOnlyKnownSettings) {
   server.Signal(SIGTERM);
   const Outcome run = server.Finish();
   EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.err, HasSubstr(" Stats collection started, frequency: 10s\n"));
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Unknown setting")));
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("invalid value")));
 }
