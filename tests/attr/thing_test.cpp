@@ -9,7 +9,10 @@
 
 #include "attr/internal/registry.h"
 #include "attr/internal/uid.h"
+#include "config/config.h"
 #include "has/inventory.h"
+#include "has/player.h"
+#include "has/reset.h"
 #include "support/log_capture.h"
 
 namespace attr {
@@ -117,6 +120,30 @@ class Box final : public Kind<has::Inventory> {
 
  private:
   std::vector<ThingPtr> contents_;
+};
+
+class FakePlayer final : public Kind<has::Player> {
+ public:
+  FakePlayer() : Kind(false) {}
+  has::AttributePtr Copy() const override { return std::make_shared<FakePlayer>(); }
+  text::tree::Node* Dump(text::tree::Node* node) const override { return node; }
+  has::MarshaledField Marshal() const override { return {}; }
+  has::AttributePtr Unmarshal(std::string_view) const override { return nullptr; }
+  std::string_view TypeName() const override { return "attr::FakePlayer"; }
+};
+
+class FakeReset final : public Kind<has::Reset> {
+ public:
+  explicit FakeReset(bool unique) : Kind(false), unique_(unique) {}
+  bool Unique() const override { return unique_; }
+  has::AttributePtr Copy() const override { return std::make_shared<FakeReset>(unique_); }
+  text::tree::Node* Dump(text::tree::Node* node) const override { return node; }
+  has::MarshaledField Marshal() const override { return {}; }
+  has::AttributePtr Unmarshal(std::string_view) const override { return nullptr; }
+  std::string_view TypeName() const override { return "attr::FakeReset"; }
+
+ private:
+  bool unique_;
 };
 
 TEST(UIDTest, CountsInUpperCaseBase36) {
@@ -276,6 +303,26 @@ TEST(ThingTest, HooksRunContentsFirstOncePerHookedAttribute) {
   hookLog().clear();
   Thing::New({std::make_shared<Box>(std::vector{item})})->LoadHooks();
   EXPECT_TRUE(hookLog().empty());
+}
+
+TEST(ThingTest, Collectable) {
+  EXPECT_TRUE(Thing::New()->Collectable());
+  EXPECT_TRUE(Thing::New({std::make_shared<Tag>("item")})->Collectable());
+  EXPECT_FALSE(Thing::New({std::make_shared<FakeReset>(true)})->Collectable());  // comes back
+  EXPECT_TRUE(Thing::New({std::make_shared<FakeReset>(false)})->Collectable());  // spawns
+  EXPECT_FALSE(Thing::New({std::make_shared<FakePlayer>()})->Collectable());
+}
+
+TEST(ThingTest, DebugThingsLogsMakingAndReclaiming) {
+  LogCapture log;
+  config::Debug.Things = true;
+  std::string text;
+  {
+    ThingPtr thing = Thing::New();
+    text = thing->String();
+  }
+  config::Debug.Things = false;
+  EXPECT_THAT(log.Messages(), ElementsAre("NewThing: " + text + ": \"?\"", "Finalizing: " + text));
 }
 
 TEST(ThingTest, FreeingAContainerFreesItsContents) {
