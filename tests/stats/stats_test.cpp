@@ -233,8 +233,11 @@ TEST(ProcessFiguresTest, CountsThreadsPlayersAndThings) {
   }
   cv.notify_all();
   extra.join();
+  // Compared with the count after the join: a sanitizer runtime may start a thread of its
+  // own with the first thread the test makes.
+  const Figures after = ProcessFigures();
 
-  EXPECT_EQ(during.tasks, before.tasks + 1);
+  EXPECT_EQ(during.tasks, after.tasks + 1);
   EXPECT_EQ(during.players, before.players + 1);
   EXPECT_EQ(during.things, before.things + 1);
   EXPECT_EQ(during.things, attr::internal::ThingCount());
