@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 BOOTSTRAP := scripts/bootstrap
 
-.PHONY: all build run test test-asan test-tsan test-debug bench fuzz format clean
+.PHONY: all build run test test-asan test-tsan test-debug bench fuzz format tidy clean
 
 all: build
 
@@ -46,6 +46,10 @@ fuzz:
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# clang-tidy over the sources with the checks of .clang-tidy (g++-only warning flags ignored).
+tidy: build
+	clang-tidy -p build --quiet --extra-arg=-Wno-unknown-warning-option $$(git ls-files 'src/*.cpp')
 
 clean:
 	rm -rf build
