@@ -97,11 +97,16 @@ void Thing::Unmarshal(std::int64_t recordNumber, const recordjar::Record& record
   }
 }
 
-recordjar::Record Thing::Marshal() const {
+std::vector<AttributePtr> Thing::snapshot() const {
   std::shared_lock lock(mu_);
+  return attributes_;
+}
+
+recordjar::Record Thing::Marshal() const {
   recordjar::Record record;
-  record.Set("ref", uid_);
-  for (const AttributePtr& a : attributes_) {
+  record.Set("ref", UID());
+  // Attributes are asked without the list locked: saving one may look at its own Thing.
+  for (const AttributePtr& a : snapshot()) {
     has::MarshaledField field = a->Marshal();
     if (!field.name.empty()) record.Set(field.name, field.value);
   }
@@ -138,15 +143,11 @@ void Thing::SaveHooks() {
 
 ThingPtr Thing::copy(bool deep) const {
   std::vector<AttributePtr> copies;
-  {
-    std::shared_lock lock(mu_);
-    copies.reserve(attributes_.size());
-    for (const AttributePtr& a : attributes_) {
-      // A shallow copy of a container holds nothing: an inventory copies itself empty.
-      has::AttributePtr made = deep ? a->Copy() : a->ShallowCopy();
-      if (auto attribute = std::dynamic_pointer_cast<Attribute>(std::move(made))) {
-        copies.push_back(std::move(attribute));
-      }
+  for (const AttributePtr& a : snapshot()) {
+    // A shallow copy of a container holds nothing: an inventory copies itself empty.
+    has::AttributePtr made = deep ? a->Copy() : a->ShallowCopy();
+    if (auto attribute = std::dynamic_pointer_cast<Attribute>(std::move(made))) {
+      copies.push_back(std::move(attribute));
     }
   }
   ThingPtr thing = New(std::move(copies));
@@ -235,17 +236,26 @@ bool Thing::Freed() const {
 }
 
 text::tree::Node* Thing::Dump(text::tree::Node* node) const {
-  std::shared_lock lock(mu_);
+  std::vector<AttributePtr> attributes;
   std::string name = "???";
-  for (const AttributePtr& a : attributes_) {
-    if (!a->Offers(has::Capability::Name)) continue;
-    name = static_cast<has::Name*>(a->As(has::Capability::Name))->NameText(name);
+  bool collectable = false;
+  std::string uid;
+  {
+    std::shared_lock lock(mu_);
+    attributes = attributes_;
+    uid = uid_;
+    collectable = collectableLocked();
+    for (const AttributePtr& a : attributes_) {
+      if (!a->Offers(has::Capability::Name)) continue;
+      name = static_cast<has::Name*>(a->As(has::Capability::Name))->NameText(name);
+    }
   }
   text::tree::Node* line = node->Append(
       "{} {} - uid: {} ({}), ref: {}, collectable: {}, attributes: {}", fmt::ptr(this), typeName,
-      uid_, text::Quote(name), text::Quote(ref_), collectableLocked(), attributes_.size());
+      uid, text::Quote(name), text::Quote(ref_), collectable, attributes.size());
   text::tree::Node* branch = line->Branch();
-  for (const AttributePtr& a : attributes_) {
+  // Each attribute dumps itself with the list unlocked: a dump may look at its own Thing.
+  for (const AttributePtr& a : attributes) {
     try {
       a->Dump(branch);
     } catch (const std::exception& e) {

@@ -7,10 +7,11 @@
 // hold early, which breaks every owning chain; the storage goes when the last ThingPtr does.
 //
 // Thread-safety: the attribute list is guarded by `mu_` (a reader/writer lock): Add, Remove,
-// Free and NotUnique write, lookups and Marshal, Dump, Copy read. Lock order: a Thing before
-// its attributes, a container before what it contains. These locks keep the list consistent;
-// the world's consistency comes from the inventory locks that commands hold. A reference a
-// lookup returns stays valid while the caller's locks keep the attribute in the list.
+// Free and NotUnique write, lookups read. Marshal, Dump and Copy take a snapshot of the list
+// and ask the attributes with it unlocked, so an attribute may look at its own Thing. Lock order: a
+// Thing before its attributes, a container before what it contains. These locks keep the list
+// consistent; the world's consistency comes from the inventory locks that commands hold. A
+// reference a lookup returns stays valid while the caller's locks keep the attribute in the list.
 
 #include <cstdint>
 #include <initializer_list>
@@ -122,6 +123,8 @@ class Thing {
   template <void (Attribute::*Hook)()>
   void runHooks(has::Capability hook);
   ThingPtr copy(bool deep) const;
+  // The attribute list as it is now, for asking attributes things with the list unlocked.
+  std::vector<AttributePtr> snapshot() const;
   // Collectable, with the list already locked.
   bool collectableLocked() const;
 
