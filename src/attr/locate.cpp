@@ -1,0 +1,120 @@
+#include "attr/locate.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "attr/inventory.h"
+#include "attr/name.h"
+#include "attr/thing.h"
+#include "text/quote.h"
+
+namespace attr {
+namespace {
+
+// The name of the Thing that owns `inventory`, as the dump shows it.
+std::string ownerName(const has::Inventory* inventory) {
+  if (inventory == nullptr) return "Nowhere";
+  const Thing* owner = inventory->Parent();
+  if (owner == nullptr) return "no name!";
+  return FindName(*owner).NameText("no name!");
+}
+
+}  // namespace
+
+Locate::Ref Locate::Ref::To(has::Inventory* inventory) {
+  Ref ref;
+  ref.at = inventory;
+  if (auto* real = dynamic_cast<Inventory*>(inventory)) {
+    ref.alive = real->weak_from_this();
+    // An inventory not held by a shared_ptr (the absent one) cannot be watched.
+    ref.tracked = !ref.alive.expired();
+  }
+  return ref;
+}
+
+has::Inventory* Locate::Ref::Get() const {
+  if (tracked && alive.expired()) return nullptr;
+  return at;
+}
+
+Locate& Locate::Absent() {
+  static Locate* const absent = new Locate(AbsentTag{});
+  return *absent;
+}
+
+Locate::Locate(has::Inventory* where) : Kind(false), where_(Ref::To(where)) {}
+
+Locate::Locate(AbsentTag) : Kind(true) {}
+
+has::Inventory* Locate::Where() const {
+  // The absent object is shared by every lookup: its mutex would be one hot cache line.
+  if (!Found()) return nullptr;
+  std::shared_lock lock(mu_);
+  return where_.Get();
+}
+
+has::Inventory* Locate::Origin() const {
+  if (!Found()) return nullptr;
+  std::shared_lock lock(mu_);
+  return origin_.Get();
+}
+
+void Locate::SetWhere(has::Inventory* where) {
+  if (!Found()) return;
+  Ref ref = Ref::To(where);
+  std::unique_lock lock(mu_);
+  where_ = std::move(ref);
+}
+
+void Locate::SetOrigin(has::Inventory* origin) {
+  if (!Found()) return;
+  Ref ref = Ref::To(origin);
+  std::unique_lock lock(mu_);
+  origin_ = std::move(ref);
+}
+
+has::AttributePtr Locate::Copy() const {
+  // The absent object is immortal: hand it out without a count to share between threads.
+  if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
+  auto copy = std::make_shared<Locate>(nullptr);
+  std::shared_lock lock(mu_);
+  copy->where_ = where_;
+  copy->origin_ = origin_;
+  return copy;
+}
+
+text::tree::Node* Locate::Dump(text::tree::Node* node) const {
+  has::Inventory* where = nullptr;
+  has::Inventory* origin = nullptr;
+  if (Found()) {
+    std::shared_lock lock(mu_);
+    where = where_.Get();
+    origin = origin_.Get();
+  }
+  return node->Append("{} {} - origin: {} {}, where: {} {}", fmt::ptr(this), TypeName(),
+                      fmt::ptr(origin), text::Quote(ownerName(origin)), fmt::ptr(where),
+                      text::Quote(ownerName(where)));
+}
+
+void Locate::Free() {
+  if (!Found()) return;
+  {
+    std::unique_lock lock(mu_);
+    where_ = Ref{};
+    origin_ = Ref{};
+  }
+  Attribute::Free();
+}
+
+std::shared_ptr<Locate> NewLocate(has::Inventory* where) {
+  return std::make_shared<Locate>(where);
+}
+
+has::Locate& FindLocate(const Thing& thing) {
+  return thing.FindAttr<has::Locate>(Locate::Absent());
+}
+
+}  // namespace attr
