@@ -1,13 +1,54 @@
 #pragma once
-// The Player capability: the Thing is a player in the game.
+// The Player capability: the Thing is a player in the game, and everything delivered to it
+// goes out through its Player with the prompt appended.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "has/attribute.h"
+#include "has/health.h"
+
+namespace attr {
+struct Account;
+}  // namespace attr
 
 namespace has {
+
+// What one write achieved: the bytes written and, when it failed, the error's text.
+struct WriteResult {
+  std::size_t written = 0;
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// An output that takes each call as one whole write (a connection, or a test's capture).
+// Implementations must accept calls from any thread.
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  virtual WriteResult Write(std::string_view bytes) = 0;
+};
 
 class Player : public virtual Attribute {
  public:
   static constexpr Capability capability = Capability::Player;
+
+  // Each operation answers as the absent Player does unless overridden, so that a stand-in
+  // player (in tests) need only mark a Thing as a player.
+
+  // Sets the prompt style and returns the one before; the absent Player keeps none and
+  // answers none.
+  virtual PromptStyle SetPromptStyle(PromptStyle style);
+  // Writes `bytes` followed by the prompt to the writer in one call and returns what the
+  // writer returns. The absent Player, or one whose writer is gone, writes nothing and
+  // answers 0 bytes and no error.
+  virtual WriteResult Write(std::string_view bytes);
+  // The player's account record; empty on the absent Player.
+  virtual attr::Account AccountRecord() const;
+  // Replaces the account record; does nothing on the absent Player.
+  virtual void SetAccountRecord(const attr::Account& account);
 };
 
 }  // namespace has

@@ -1,0 +1,163 @@
+#include "attr/player.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <utility>
+
+#include "attr/health.h"
+#include "attr/name.h"
+#include "attr/thing.h"
+#include "attr/vetoes.h"
+#include "recordjar/decode/decoder.h"
+#include "recordjar/encode/encoder.h"
+#include "text/util.h"
+
+namespace attr {
+namespace {
+
+// Command words reach checkers as typed by scripts as well as by the engine.
+bool sameWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c =
+        word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace attr
+
+// The neutral answers of the Player capability live here, beside the Account they return.
+has::PromptStyle has::Player::SetPromptStyle(PromptStyle /*style*/) {
+  return promptNone;
+}
+
+has::WriteResult has::Player::Write(std::string_view /*bytes*/) {
+  return {};
+}
+
+attr::Account has::Player::AccountRecord() const {
+  return {};
+}
+
+void has::Player::SetAccountRecord(const attr::Account& /*account*/) {}
+
+namespace attr {
+
+recordjar::Record Account::Marshal() const {
+  recordjar::Record record;
+  record.Set("account", recordjar::encode::Bytes(account));
+  record.Set("password", recordjar::encode::Bytes(password));
+  record.Set("salt", recordjar::encode::Bytes(salt));
+  record.Set("created", recordjar::encode::DateTime(created));
+  return record;
+}
+
+Account Account::Unmarshal(const recordjar::Record& record) {
+  Account a;
+  a.account = recordjar::decode::Bytes(record.Value("ACCOUNT"));
+  a.password = recordjar::decode::Bytes(record.Value("PASSWORD"));
+  a.salt = recordjar::decode::Bytes(record.Value("SALT"));
+  if (const auto created = record.Get("CREATED")) a.created = recordjar::decode::DateTime(*created);
+  return a;
+}
+
+Player& Player::Absent() {
+  static Player* const absent = new Player(AbsentTag{});
+  return *absent;
+}
+
+Player::Player(has::Writer& writer, has::PromptStyle style) : Player(&writer, style) {}
+
+Player::Player(AbsentTag) : Kind(true) {}
+
+Player::Player(has::Writer* writer, has::PromptStyle style)
+    : Kind(false), writer_(writer), style_(style) {}
+
+has::PromptStyle Player::SetPromptStyle(has::PromptStyle style) {
+  if (!Found()) return has::promptNone;
+  std::unique_lock lock(mu_);
+  return std::exchange(style_, style);
+}
+
+has::WriteResult Player::Write(std::string_view bytes) {
+  if (!Found()) return {};
+  has::PromptStyle style = has::promptNone;
+  {
+    std::shared_lock lock(mu_);
+    if (writer_ == nullptr) return {};
+    style = style_;
+  }
+  // The prompt reads the parent's Health, whose lock comes before ours.
+  std::string out(bytes);
+  out.append("\033[35m");
+  if (const Thing* parent = Parent(); parent != nullptr) {
+    out.append(FindHealth(*parent).Prompt(style));
+  }
+  if (style != has::promptNone) out.append(">");
+
+  std::shared_lock lock(mu_);
+  if (writer_ == nullptr) return {};
+  return writer_->Write(out);
+}
+
+Account Player::AccountRecord() const {
+  if (!Found()) return {};
+  std::shared_lock lock(mu_);
+  return account_;
+}
+
+void Player::SetAccountRecord(const Account& account) {
+  if (!Found()) return;
+  std::unique_lock lock(mu_);
+  account_ = account;
+}
+
+has::VetoPtr Player::Check(const Thing& /*actor*/, std::span<const std::string_view> cmds) const {
+  if (!Found()) return nullptr;
+  for (const std::string_view cmd : cmds) {
+    const bool junk = sameWord(cmd, "JUNK");
+    if (!junk && !sameWord(cmd, "PUTIN")) continue;
+    const Thing* parent = Parent();
+    const std::string name =
+        parent != nullptr ? FindName(*parent).TheName("Someone") : std::string("Someone");
+    if (junk) {
+      return NewVeto("JUNK", text::TitleFirst(name) + " does not want to be junked!");
+    }
+    return NewVeto("PUTIN", "You can't put anything into " + name + "!");
+  }
+  return nullptr;
+}
+
+has::AttributePtr Player::Copy() const {
+  // The absent object is immortal: hand it out without a count to share between threads.
+  if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
+  std::shared_lock lock(mu_);
+  return std::shared_ptr<Player>(new Player(writer_, style_));
+}
+
+text::tree::Node* Player::Dump(text::tree::Node* node) const {
+  return node->Append("{} {}", fmt::ptr(this), TypeName());
+}
+
+void Player::Free() {
+  if (!Found()) return;
+  {
+    std::unique_lock lock(mu_);
+    writer_ = nullptr;
+  }
+  Attribute::Free();
+}
+
+std::shared_ptr<Player> NewPlayer(has::Writer& writer) {
+  return std::make_shared<Player>(writer);
+}
+
+has::Player& FindPlayer(const Thing& thing) {
+  return thing.FindAttr<has::Player>(Player::Absent());
+}
+
+}  // namespace attr

@@ -1,0 +1,96 @@
+#pragma once
+// Player: marks a Thing as a connected player and is its output. Every write to the player
+// goes out with the player's prompt appended, so a player always ends up at a fresh prompt.
+// A Player also refuses being junked and having things put into it, and carries the
+// account record that saving writes at the head of the player file.
+//
+// Ownership: the writer is not owned; whoever made the Player (the connection) keeps it
+// alive until the Player is freed, and Free forgets it.
+//
+// Thread-safety: the writer, the prompt style and the account are guarded by `mu_`. Write
+// may be called from any thread; it builds the prompt before it takes `mu_` (a Thing's lock
+// comes before its attributes' locks) and holds `mu_` shared while the writer writes, so
+// Free waits for a write in progress rather than leave it a dangling writer. The absent
+// Player is one immortal object.
+
+#include <chrono>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "attr/attribute.h"
+#include "has/player.h"
+#include "has/vetoes.h"
+#include "recordjar/record.h"
+
+namespace attr {
+
+class Thing;
+
+// The account a player logs in with, as the player file keeps it.
+struct Account {
+  std::string account;   // the file identifier
+  std::string password;  // the password digest in URL-safe base64
+  std::string salt;
+  std::chrono::system_clock::time_point created{};
+
+  // The fields "account", "password", "salt" (white space trimmed) and "created".
+  recordjar::Record Marshal() const;
+  // Filled from the upper-cased fields ACCOUNT, PASSWORD, SALT and CREATED; missing fields
+  // stay empty, and CREATED decodes as a date-time (the current time when invalid).
+  static Account Unmarshal(const recordjar::Record& record);
+
+  bool operator==(const Account&) const = default;
+};
+
+class Player final : public Kind<has::Player, has::Vetoes> {
+ public:
+  // The absent Player (Found is false); also the registry's prototype.
+  static Player& Absent();
+  // A player writing to `writer`, which must stay alive until Free; the style is brief and
+  // the account empty.
+  explicit Player(has::Writer& writer, has::PromptStyle style = has::promptBrief);
+
+  // has::Player
+  has::PromptStyle SetPromptStyle(has::PromptStyle style) override;
+  has::WriteResult Write(std::string_view bytes) override;
+  Account AccountRecord() const override;
+  void SetAccountRecord(const Account& account) override;
+
+  // has::Vetoes
+  // Vetoes JUNK (a player is not rubbish) and PUTIN (a player is no container), for the
+  // first of `cmds` that is either.
+  has::VetoPtr Check(const Thing& actor, std::span<const std::string_view> cmds) const override;
+  using has::Vetoes::Check;
+
+  // has::Attribute
+  // The same writer and style; the account stays with the original.
+  has::AttributePtr Copy() const override;
+  text::tree::Node* Dump(text::tree::Node* node) const override;
+  // Forgets the writer, then the parent.
+  void Free() override;
+  // Players are never saved as a field: empty.
+  has::MarshaledField Marshal() const override { return {}; }
+  // A "player" field in a file adds nothing: nullptr.
+  has::AttributePtr Unmarshal(std::string_view) const override { return nullptr; }
+  std::string_view TypeName() const override { return "attr::Player"; }
+
+ private:
+  struct AbsentTag {};
+  explicit Player(AbsentTag);
+  // A copy's writer may already be gone (nullptr) when the source was freed.
+  Player(has::Writer* writer, has::PromptStyle style);
+
+  // Guarded by mu_.
+  has::Writer* writer_ = nullptr;  // not owned; nullptr once freed
+  has::PromptStyle style_ = has::promptNone;
+  Account account_;
+};
+
+std::shared_ptr<Player> NewPlayer(has::Writer& writer);
+// The first Player capability of `thing`, or the absent Player. The reference is valid
+// while the caller's locks keep the attribute in the Thing's list.
+has::Player& FindPlayer(const Thing& thing);
+
+}  // namespace attr

@@ -1,0 +1,248 @@
+// Player: the prompt appended to every write, the vetoes a player answers, copies, files.
+
+#include "attr/player.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "attr/health.h"
+#include "attr/name.h"
+#include "attr/thing.h"
+#include "support/log_capture.h"
+#include "text/fold.h"
+
+namespace attr {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using testing_support::LogCapture;
+
+const std::string red = "\033[31m";
+const std::string magenta = "\033[35m";
+const std::string hs(text::hardSpace);
+
+// Keeps every write whole, as a connection does, and can be told to fail.
+class CaptureWriter final : public has::Writer {
+ public:
+  has::WriteResult Write(std::string_view bytes) override {
+    std::lock_guard lock(mu_);
+    writes_.emplace_back(bytes);
+    if (!error_.empty()) return {0, error_};
+    return {bytes.size(), {}};
+  }
+  std::vector<std::string> Writes() const {
+    std::lock_guard lock(mu_);
+    return writes_;
+  }
+  void Fail(std::string error) {
+    std::lock_guard lock(mu_);
+    error_ = std::move(error);
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> writes_;
+  std::string error_;
+};
+
+TEST(PlayerTest, PromptStyles) {
+  struct Case {
+    has::PromptStyle style;
+    bool withHealth;
+    std::string want;
+  } cases[] = {
+      {has::promptNone, true, magenta},
+      {has::promptBrief, true, magenta + ">"},
+      {has::promptShort, true, magenta + "H:" + red + hs + "7" + magenta + ">"},
+      {has::promptLong, true, magenta + "Health: " + red + hs + "7" + magenta + "/30 >"},
+      {4, true, magenta + red + hs + "7" + magenta + ">"},
+      {has::promptNone, false, magenta},
+      {has::promptBrief, false, magenta + ">"},
+      {has::promptShort, false, magenta + ">"},
+      {has::promptLong, false, magenta + ">"},
+  };
+  for (const Case& c : cases) {
+    CaptureWriter writer;
+    auto player = NewPlayer(writer);
+    ThingPtr thing = Thing::New({player});
+    if (c.withHealth) thing->Add(NewHealth(7, 30, 2, std::chrono::seconds(10)));
+    EXPECT_EQ(player->SetPromptStyle(c.style), has::promptBrief);
+
+    // A delivery with no messages still refreshes the prompt.
+    const has::WriteResult empty = player->Write("");
+    EXPECT_EQ(empty.written, c.want.size());
+    EXPECT_TRUE(empty.ok());
+    player->Write("You see a lamp.\n");
+    EXPECT_THAT(writer.Writes(), ElementsAre(c.want, "You see a lamp.\n" + c.want))
+        << c.style << (c.withHealth ? " with health" : "");
+  }
+}
+
+TEST(PlayerTest, WriteAnswersWhatTheWriterAnswers) {
+  CaptureWriter writer;
+  auto player = NewPlayer(writer);
+  writer.Fail("broken pipe");
+  const has::WriteResult result = player->Write("x");
+  EXPECT_EQ(result.written, 0u);
+  EXPECT_EQ(result.error, "broken pipe");
+
+  const has::WriteResult absent = Player::Absent().Write("x");
+  EXPECT_EQ(absent.written, 0u);
+  EXPECT_TRUE(absent.ok());
+}
+
+TEST(PlayerTest, FreedPlayerWritesNothing) {
+  CaptureWriter writer;
+  auto player = NewPlayer(writer);
+  ThingPtr thing = Thing::New({player});
+  thing->Free();
+  EXPECT_TRUE(player->Write("late news").ok());
+  EXPECT_THAT(writer.Writes(), IsEmpty());
+  // A copy of the freed player has no writer either.
+  EXPECT_TRUE(std::dynamic_pointer_cast<Player>(player->Copy())->Write("x").ok());
+  EXPECT_THAT(writer.Writes(), IsEmpty());
+}
+
+TEST(PlayerTest, FreeWaitsForWritesInProgress) {
+  // Writes from other tasks race with the connection closing; none may reach the writer
+  // after Free. (The health is kept alive here: the engine's locks keep it so in play.)
+  CaptureWriter writer;
+  auto player = NewPlayer(writer);
+  auto health = NewHealth();
+  ThingPtr thing = Thing::New({player, health});
+  player->SetPromptStyle(has::promptShort);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&] {
+      while (!go) std::this_thread::yield();
+      for (int n = 0; n < 200; ++n) player->Write("tick\n");
+    });
+  }
+  go = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  thing->Free();
+  const std::size_t atFree = writer.Writes().size();
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(writer.Writes().size(), atFree);
+}
+
+TEST(PlayerTest, VetoesJunkAndPutIn) {
+  struct Case {
+    const char* name;  // nullptr: no Name
+    std::vector<std::string_view> cmds;
+    const char* cmd;  // nullptr: no veto
+    const char* msg;
+  } cases[] = {
+      {"a knight", {"JUNK"}, "JUNK", "The knight does not want to be junked!"},
+      {"a knight", {"PUTIN"}, "PUTIN", "You can't put anything into the knight!"},
+      {"bob", {"junk"}, "JUNK", "Bob does not want to be junked!"},
+      {"bob", {"GET", "PUTIN", "JUNK"}, "PUTIN", "You can't put anything into bob!"},
+      {nullptr, {"JUNK"}, "JUNK", "Someone does not want to be junked!"},
+      {nullptr, {"PUTIN"}, "PUTIN", "You can't put anything into Someone!"},
+      {"bob", {"GET", "HIT", "COMBAT"}, nullptr, nullptr},
+      {"bob", {}, nullptr, nullptr},
+  };
+  CaptureWriter writer;
+  ThingPtr actor = Thing::New();
+  for (const Case& c : cases) {
+    ThingPtr thing = Thing::New({NewPlayer(writer)});
+    if (c.name != nullptr) thing->Add(NewName(c.name));
+    // The player is among the Thing's veto checkers.
+    const auto checkers = thing->FindAttrs<has::Vetoes>();
+    ASSERT_EQ(checkers.size(), 1u);
+    const has::VetoPtr veto = checkers[0]->Check(*actor, std::span<const std::string_view>(c.cmds));
+    if (c.cmd == nullptr) {
+      EXPECT_EQ(veto, nullptr);
+      continue;
+    }
+    ASSERT_NE(veto, nullptr) << c.cmds.front();
+    EXPECT_EQ(veto->Command(), c.cmd);
+    EXPECT_EQ(veto->Message(), c.msg);
+  }
+  EXPECT_EQ(Player::Absent().Check(*actor, {"JUNK"}), nullptr);
+}
+
+TEST(PlayerTest, CopyKeepsWriterAndStyleButNotTheAccount) {
+  CaptureWriter writer;
+  auto player = NewPlayer(writer);
+  player->SetPromptStyle(has::promptLong);
+  player->SetAccountRecord({"0123456789abcdef0123456789abcdef", "digest", "salt",
+                            std::chrono::system_clock::time_point(std::chrono::seconds(1))});
+  ThingPtr thing = Thing::New({player});
+
+  ThingPtr copy = thing->DeepCopy();
+  has::Player& copied = FindPlayer(*copy);
+  ASSERT_TRUE(copied.Found());
+  EXPECT_NE(&copied, static_cast<has::Player*>(player.get()));
+  EXPECT_EQ(copied.AccountRecord(), Account{});
+  EXPECT_EQ(player->AccountRecord().account, "0123456789abcdef0123456789abcdef");
+  copied.Write("");
+  EXPECT_THAT(writer.Writes(), ElementsAre(magenta + ">"));
+  EXPECT_EQ(copied.SetPromptStyle(has::promptNone), has::promptLong);
+}
+
+TEST(PlayerTest, NeverSavedAndNeverRead) {
+  RegisterBodyKinds();
+  CaptureWriter writer;
+  ThingPtr thing = Thing::New({NewPlayer(writer), NewName("bob")});
+  const recordjar::Record record = thing->Marshal();
+  EXPECT_FALSE(record.contains("player"));
+  EXPECT_TRUE(record.contains("name"));
+  EXPECT_FALSE(thing->Collectable());
+
+  LogCapture log;
+  ThingPtr read = Thing::New();
+  read->Unmarshal(3, recordjar::Record{{"PLAYER", "yes"}});
+  EXPECT_FALSE(FindPlayer(*read).Found());
+  EXPECT_THAT(read->FindAttrs<has::Player>(), IsEmpty());
+  EXPECT_THAT(log.Messages(), IsEmpty());
+}
+
+TEST(PlayerTest, AbsentAndDump) {
+  has::Player& absent = FindPlayer(*Thing::New());
+  EXPECT_FALSE(absent.Found());
+  EXPECT_EQ(absent.SetPromptStyle(has::promptLong), has::promptNone);
+  EXPECT_EQ(absent.SetPromptStyle(has::promptLong), has::promptNone);
+  absent.SetAccountRecord({"x", "y", "z", {}});
+  EXPECT_EQ(absent.AccountRecord(), Account{});
+  EXPECT_EQ(absent.Copy().get(), &Player::Absent());
+
+  CaptureWriter writer;
+  auto player = NewPlayer(writer);
+  text::tree::Tree tree;
+  EXPECT_THAT(player->Dump(tree.Branch())->text(), MatchesRegex("0x[0-9a-f]+ attr::Player"));
+}
+
+TEST(PlayerTest, AccountRecordRoundTrip) {
+  const Account account{"0123456789abcdef0123456789abcdef", " digest== ", "s@lt",
+                        std::chrono::system_clock::time_point(std::chrono::seconds(1797819576))};
+  const recordjar::Record saved = account.Marshal();
+  EXPECT_EQ(saved.Value("password"), "digest==");
+  EXPECT_EQ(saved.Value("created"), "Mon, 21 Dec 2026 02:19:36 +0000");
+
+  // The reader hands the fields over with upper-cased names.
+  recordjar::Record read;
+  for (const auto [name, value] : saved) {
+    std::string upper(name);
+    for (char& ch : upper) ch = static_cast<char>(ch - 'a' + 'A');
+    read.Set(upper, value);
+  }
+  const Account back = Account::Unmarshal(read);
+  EXPECT_EQ(back.account, account.account);
+  EXPECT_EQ(back.password, "digest==");
+  EXPECT_EQ(back.salt, "s@lt");
+  EXPECT_EQ(back.created, account.created);
+}
+
+}  // namespace
+}  // namespace attr
