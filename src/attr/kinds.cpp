@@ -4,8 +4,11 @@
 
 #include "attr/alias.h"
 #include "attr/description.h"
+#include "attr/exits.h"
 #include "attr/gender.h"
+#include "attr/health.h"
 #include "attr/internal/registry.h"
+#include "attr/inventory.h"
 #include "attr/name.h"
 #include "attr/narrative.h"
 #include "attr/writing.h"
@@ -22,6 +25,9 @@ void RegisterKinds() {
     internal::AddMarshaler(Name::Absent(), {"name"});
     internal::AddMarshaler(Narrative::Absent(), {"narrative"});
     internal::AddMarshaler(Writing::Absent(), {"writing"});
+    RegisterInventoryKinds();
+    RegisterWorldKinds();
+    RegisterBodyKinds();
   });
 }
 
