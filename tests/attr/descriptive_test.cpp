@@ -17,6 +17,7 @@
 #include "attr/narrative.h"
 #include "attr/thing.h"
 #include "attr/writing.h"
+#include "support/attr_fakes.h"
 #include "support/log_capture.h"
 #include "text/unicode.h"
 
@@ -32,10 +33,7 @@ using testing_support::LogCapture;
 const std::string ptr = "0x[0-9a-f]+";
 
 // The one line an attribute dumps.
-std::string dumpLine(const has::Attribute& attribute) {
-  text::tree::Tree tree;
-  return attribute.Dump(tree.Branch())->text();
-}
+using testing_support::DumpLine;
 
 // The fields of a record other than "ref", which holds the Thing's own UID.
 std::map<std::string, std::string> fieldsOf(const recordjar::Record& record) {
@@ -304,7 +302,7 @@ TEST(DescriptiveTest, DumpLines) {
       {NewAlias({}), " attr::Alias - aliases: 0 \\[\\], qualifiers: 0 \\[\\]"},
   };
   for (const Case& c : cases) {
-    EXPECT_THAT(dumpLine(*c.attribute), MatchesRegex(ptr + c.line));
+    EXPECT_THAT(DumpLine(*c.attribute), MatchesRegex(ptr + c.line));
   }
 }
 
@@ -365,7 +363,7 @@ TEST(AliasTest, ReadersRaceWithMovesBetweenThings) {
         EXPECT_TRUE(alias->HasQualifier("GOLD"));
         EXPECT_GE(alias->Aliases().size(), 1u);
         (void)alias->Marshal();
-        (void)dumpLine(*alias);
+        (void)DumpLine(*alias);
         (void)alias->Copy();
       }
     });

@@ -12,6 +12,7 @@
 #include "attr/name.h"
 #include "attr/thing.h"
 #include "has/inventory.h"
+#include "support/attr_fakes.h"
 #include "text/unicode.h"
 
 namespace attr {
@@ -48,10 +49,7 @@ Location location(const std::string& name) {
   return {Thing::New({NewName(name), inventory, NewExits()}), raw};
 }
 
-std::string dumpLine(const has::Attribute& attribute) {
-  text::tree::Tree tree;
-  return attribute.Dump(tree.Branch())->text();
-}
+using testing_support::DumpLine;
 
 // The names of the locations in each ring.
 std::vector<std::vector<std::string>> names(
@@ -280,10 +278,10 @@ TEST(ExitsTest, DumpListsEachExitWithItsLocationName) {
   auto nameless = std::make_shared<FakeInventory>();
   ThingPtr unnamed = Thing::New({nameless});
   const std::string ptr = "0x[0-9a-f]+";
-  EXPECT_THAT(dumpLine(a.exits()), MatchesRegex(ptr + " attr::Exits - "));
+  EXPECT_THAT(DumpLine(a.exits()), MatchesRegex(ptr + " attr::Exits - "));
   a.exits().Link(North, b.inventory);
   a.exits().Link(Down, nameless.get());
-  EXPECT_THAT(dumpLine(a.exits()), MatchesRegex(ptr + " attr::Exits - north: " + ptr +
+  EXPECT_THAT(DumpLine(a.exits()), MatchesRegex(ptr + " attr::Exits - north: " + ptr +
                                                 " \"the hall\", down: " + ptr + " \"Somewhere\""));
 }
 

@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "has/reset.h"
 #include "recordjar/record.h"
+#include "support/attr_fakes.h"
 
 namespace attr {
 namespace {
@@ -41,19 +42,7 @@ class Marker final : public Kind<Probe<C>> {
 };
 using PlayerMark = Marker<has::Capability::Player>;
 
-class FakeReset final : public Kind<has::Reset> {
- public:
-  explicit FakeReset(bool unique) : Kind(false), unique_(unique) {}
-  bool Unique() const override { return unique_; }
-  has::AttributePtr Copy() const override { return std::make_shared<FakeReset>(unique_); }
-  text::tree::Node* Dump(text::tree::Node* node) const override { return node; }
-  has::MarshaledField Marshal() const override { return {}; }
-  has::AttributePtr Unmarshal(std::string_view) const override { return nullptr; }
-  std::string_view TypeName() const override { return "attr::FakeReset"; }
-
- private:
-  bool unique_;
-};
+using testing_support::FakeReset;
 
 ThingPtr item(std::string name, std::initializer_list<std::string_view> aliases = {}) {
   return Thing::New({NewName(std::move(name)), NewAlias(aliases)});

@@ -13,6 +13,7 @@
 #include "has/inventory.h"
 #include "has/player.h"
 #include "has/reset.h"
+#include "support/attr_fakes.h"
 #include "support/log_capture.h"
 
 namespace attr {
@@ -132,19 +133,7 @@ class FakePlayer final : public Kind<has::Player> {
   std::string_view TypeName() const override { return "attr::FakePlayer"; }
 };
 
-class FakeReset final : public Kind<has::Reset> {
- public:
-  explicit FakeReset(bool unique) : Kind(false), unique_(unique) {}
-  bool Unique() const override { return unique_; }
-  has::AttributePtr Copy() const override { return std::make_shared<FakeReset>(unique_); }
-  text::tree::Node* Dump(text::tree::Node* node) const override { return node; }
-  has::MarshaledField Marshal() const override { return {}; }
-  has::AttributePtr Unmarshal(std::string_view) const override { return nullptr; }
-  std::string_view TypeName() const override { return "attr::FakeReset"; }
-
- private:
-  bool unique_;
-};
+using testing_support::FakeReset;
 
 TEST(UIDTest, CountsInUpperCaseBase36) {
   struct Case {

@@ -15,6 +15,7 @@
 #include "attr/kinds.h"
 #include "attr/name.h"
 #include "attr/thing.h"
+#include "support/attr_fakes.h"
 #include "support/log_capture.h"
 
 namespace attr {
@@ -28,11 +29,7 @@ using testing_support::LogCapture;
 
 const std::string ptr = "0x[0-9a-f]+";
 
-std::string dumpLines(const has::Attribute& attribute) {
-  text::tree::Tree tree;
-  attribute.Dump(tree.Branch());
-  return tree.Render();
-}
+using testing_support::DumpLines;
 
 ThingPtr fromRecord(const recordjar::Record& record) {
   RegisterKinds();
@@ -116,7 +113,7 @@ TEST(VetoesTest, CopyDumpAndFree) {
   EXPECT_EQ(said(copy->Check(*actor, {"GET"})), "GET: No.");
   EXPECT_EQ(Vetoes::Absent().Copy().get(), &Vetoes::Absent());
 
-  EXPECT_THAT(dumpLines(*vetoes),
+  EXPECT_THAT(DumpLines(*vetoes),
               MatchesRegex("`- " + ptr + " attr::Vetoes - vetoes: 2\n" +  //
                            "   \\|- " + ptr + " attr::Veto - cmd: \"DROP\", msg: \"Never.\"\n" +
                            "   `- " + ptr + " attr::Veto - cmd: \"GET\", msg: \"No.\"\n"));
@@ -241,7 +238,7 @@ TEST_F(BarrierTest, CopyAndDump) {
   EXPECT_EQ(copy->Marshal().value, original->Marshal().value);
   EXPECT_EQ(Barrier::Absent().Copy().get(), &Barrier::Absent());
   EXPECT_THAT(
-      dumpLines(*copy),
+      DumpLines(*copy),
       MatchesRegex("`- " + ptr + " attr::Barrier - exit: \"down\", allow: 2 \\[\"A\", \"B\"\\], " +
                    "deny: 1 \\[\"C\"\\]\n"));
 }
