@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "config/random.h"
 #include "log/log.h"
+#include "message/buffer.h"
 #include "stats/stats.h"
 
 namespace {
@@ -38,6 +39,8 @@ int main() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 
   config::Load();
+  // Sized from Server.MaxPlayers, so only now that the settings are read.
+  message::InitPool();
   stats::Start();
   // The registry of attribute kinds is filled before any world file is read.
   attr::RegisterKinds();

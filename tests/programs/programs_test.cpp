@@ -205,6 +205,7 @@ TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
         ": Set permissions on player account files: true\n",
         ": IP connection quotas are disabled.\n",
         " Switching to short log format.\n",
+        " Allocated pool for ",          // sized from the settings just read
         " Stats collection disabled\n",  // the invalid rate fell back to zero
     };
     std::size_t at = 0;

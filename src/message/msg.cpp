@@ -1,0 +1,31 @@
+#include "message/msg.h"
+
+#include <utility>
+
+namespace message {
+
+void Msg::Allocate(const has::Inventory* where, std::span<const has::Inventory* const> locks) {
+  if (Actor == nullptr) {
+    Actor = AcquireBuffer();
+    Actor->OmitLF(true);
+    Participant = AcquireBuffer();
+    Observers = buffers();
+  }
+  for (const has::Inventory* inventory : locks) {
+    if (inventory == nullptr || Observers.Contains(inventory)) continue;
+    BufferPtr b = AcquireBuffer();
+    // Too many players to tell each what happens here: they see only what is said to them.
+    b->Silent(inventory->Crowded());
+    Observers.Insert(inventory, std::move(b));
+  }
+  Observer = Observers.Find(where);
+}
+
+void Msg::Deallocate() {
+  ReleaseBuffer(std::move(Actor));
+  ReleaseBuffer(std::move(Participant));
+  Observer = nullptr;
+  for (auto& [inventory, b] : Observers.TakeAll()) ReleaseBuffer(std::move(b));
+}
+
+}  // namespace message
