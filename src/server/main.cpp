@@ -8,8 +8,10 @@
 #include <cstdint>
 
 #include "attr/kinds.h"
+#include "attr/name.h"
 #include "config/config.h"
 #include "config/random.h"
+#include "event/queue.h"
 #include "log/log.h"
 #include "message/buffer.h"
 #include "stats/stats.h"
@@ -42,8 +44,12 @@ int main() {
   // Sized from Server.MaxPlayers, so only now that the settings are read.
   message::InitPool();
   stats::Start();
-  // The registry of attribute kinds is filled before any world file is read.
+  // The registry of attribute kinds is filled before any world file is read, and the event
+  // queue learns how to name the Things it logs about.
   attr::RegisterKinds();
+  event::FindName = [](const attr::Thing& thing) {
+    return attr::FindName(thing).NameText("Unknown");
+  };
 
   // The world and the listener come next; until then the server waits to be stopped.
   int received = 0;

@@ -1,0 +1,437 @@
+#include "event/queue.h"
+
+#include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "config/config.h"
+#include "config/random.h"
+#include "log/log.h"
+#include "recordjar/encode/encoder.h"
+#include "text/quote.h"
+
+namespace event {
+namespace internal {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view unknownName = "Unknown";
+// What the failure report shows in place of the stack: by the time the exception reaches
+// the worker, the frames that threw it are gone, and a trace of the worker would mislead.
+constexpr std::string_view noStackTrace = "(no stack trace)";
+// Sweeping a handful of cancelled entries costs more than keeping them until they fall due.
+constexpr std::int64_t minSweep = 64;
+// The timer thread hands due events over in chunks, so that the workers can start on a
+// large batch while the rest is still being taken from the heap.
+constexpr std::size_t handOverChunk = 1024;
+// The most a worker takes at once; smaller shares when there is less to do keep the pool
+// busy to the end of a batch.
+constexpr std::size_t maxTake = 64;
+
+// The name and the input share one allocation: a pending event is mostly its entry, and a
+// million of them must stay small.
+struct Entry {
+  Entry(attr::ThingPtr t, std::string_view name, std::string_view input, CancelPtr c, bool log)
+      : thing(std::move(t)),
+        cancel(std::move(c)),
+        nameSize(static_cast<std::uint32_t>(name.size())),
+        logging(log) {
+    text.reserve(name.size() + input.size());
+    text.append(name).append(input);
+  }
+
+  std::string_view name() const { return std::string_view(text).substr(0, nameSize); }
+  std::string_view input() const { return std::string_view(text).substr(nameSize); }
+
+  attr::ThingPtr thing;
+  CancelPtr cancel;
+  std::string text;  // the name, then the input
+  std::uint32_t nameSize;
+  bool logging;
+};
+
+// One element of the heap. `seq` keeps events that fall due together in the order they
+// were queued.
+struct Slot {
+  TimePoint due;
+  std::uint64_t seq;
+  std::unique_ptr<Entry> entry;
+};
+
+// Orders the standard (max-)heap functions so that the earliest slot is at the front.
+bool later(const Slot& a, const Slot& b) {
+  if (a.due != b.due) return a.due > b.due;
+  return a.seq > b.seq;
+}
+
+struct Delivery {
+  std::unique_ptr<Entry> entry;
+  TimePoint due;
+};
+
+// Whole seconds of `delay`, plus a whole number of seconds below the jitter's, at least one
+// second, and never so far that the due time would leave the clock's range: a delay near the
+// largest duration would otherwise wrap round and fire at once.
+std::chrono::seconds actualDelay(std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter,
+                                 TimePoint now) {
+  std::int64_t td = delay / 1s;
+  if (jitter != 0ns) {
+    const std::int64_t js = jitter / 1s;
+    if (js > 0)
+      td += static_cast<std::int64_t>(config::RandomBelow(static_cast<std::uint64_t>(js)));
+  }
+  td = std::max<std::int64_t>(td, 1);
+  const std::int64_t room = (TimePoint::max() - now) / 1s;
+  return std::chrono::seconds(std::min(td, room));
+}
+
+unsigned defaultWorkers() {
+  return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
+
+}  // namespace
+
+// The shared state of one EventQueue. Thread-safe: `mu_` guards the heap, the hand-over
+// queue and the counters; the atomics are what Cancel::Raise touches without the lock.
+// Entries (and the Things they own) are always destroyed with `mu_` released, since a
+// Thing's destructor may raise other Cancels of this queue.
+class Core : public std::enable_shared_from_this<Core> {
+ public:
+  Core(Clock& clock, EventQueue::Hooks hooks, unsigned workers)
+      : clock_(clock), hooks_(std::move(hooks)), workers_(workers) {}
+
+  Queued Queue(const attr::ThingPtr& thing, std::string_view input, std::chrono::nanoseconds delay,
+               std::chrono::nanoseconds jitter);
+  void OnRaised() noexcept;
+  unsigned Workers() const { return workers_; }
+  void TimerLoop();
+  void WorkerLoop();
+  void WaitIdle();
+  std::size_t Pending() const;
+  void RequestStop();
+  void DropAll();
+
+ private:
+  // Whether `cancel` still belonged to the heap and is now the worker's.
+  static bool take(Cancel& cancel) {
+    std::uint8_t expected = Cancel::pending;
+    return cancel.state_.compare_exchange_strong(expected, Cancel::taken,
+                                                 std::memory_order_acq_rel);
+  }
+  static bool isRaised(const Cancel& cancel) {
+    return cancel.state_.load(std::memory_order_acquire) == Cancel::raised;
+  }
+
+  // Takes up to handOverChunk due entries; answers whether more are due.
+  bool popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped);
+  void sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped);
+  void shrinkLocked();
+  bool idleLocked() const;
+  void finishedLocked(std::size_t n);
+  void deliver(Entry& e, TimePoint due);
+  void logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const;
+
+  // Constant after construction.
+  Clock& clock_;
+  const EventQueue::Hooks hooks_;
+  const unsigned workers_;
+
+  mutable std::mutex mu_;
+  std::condition_variable timerCv_;  // an earlier due time, a sweep or the stop
+  std::condition_variable workCv_;   // work handed over, or the stop
+  std::condition_variable idleCv_;   // the queue may have become idle
+  std::vector<Slot> heap_;           // Guarded by mu_.
+  std::deque<Delivery> ready_;       // Guarded by mu_.
+  std::uint64_t nextSeq_ = 0;        // Guarded by mu_.
+  // Entries taken from the heap and not yet run or dropped. Guarded by mu_.
+  std::size_t busy_ = 0;
+  bool stopping_ = false;  // Guarded by mu_.
+
+  // Raised entries still in the heap; it may lag behind, or briefly dip below zero, while
+  // a raise and the timer thread cross.
+  std::atomic<std::int64_t> cancelled_{0};
+  // A copy of heap_.size(), so that a raise can tell whether a sweep is worth it.
+  std::atomic<std::size_t> heapSize_{0};
+  // Set by the raise that tips the balance, cleared by the timer thread when it sweeps.
+  std::atomic<bool> sweepWanted_{false};
+};
+
+Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
+                   std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+  assert(thing != nullptr && "an event needs a Thing to act as");
+  std::string name = hooks_.findName ? hooks_.findName(*thing) : std::string(unknownName);
+  const bool logging = config::Debug.Events;
+  const TimePoint now = clock_.Now();
+  const std::chrono::seconds td = actualDelay(delay, jitter, now);
+  const TimePoint due = now + td;
+
+  auto cancel = std::make_shared<Cancel>(Cancel::Key{}, weak_from_this());
+  auto entry = std::make_unique<Entry>(thing, name, input, cancel, logging);
+  // Logged before the entry is visible to the timer thread, so that its delivery can never
+  // be logged first.
+  if (logging) {
+    logging::Printf("Event queued in {} for {}: {} Input: {}", recordjar::encode::DurationText(td),
+                    thing->String(), text::Quote(entry->name()), text::Quote(entry->input()));
+  }
+
+  std::lock_guard lock(mu_);
+  const std::uint64_t seq = nextSeq_++;
+  heap_.push_back(Slot{due, seq, std::move(entry)});
+  std::push_heap(heap_.begin(), heap_.end(), later);
+  heapSize_.store(heap_.size(), std::memory_order_relaxed);
+  // The timer thread sleeps until the earliest due time; only a new earliest one changes that.
+  if (heap_.front().seq == seq) timerCv_.notify_one();
+  return Queued{std::move(cancel), due};
+}
+
+void Core::OnRaised() noexcept {
+  const std::int64_t c = cancelled_.fetch_add(1, std::memory_order_relaxed) + 1;
+  const auto size = static_cast<std::int64_t>(heapSize_.load(std::memory_order_relaxed));
+  if (c < minSweep || c * 2 <= size) return;
+  if (sweepWanted_.exchange(true)) return;
+  // Under the lock, so that the timer thread cannot miss the wake between looking at the
+  // flag and going to sleep.
+  std::lock_guard lock(mu_);
+  timerCv_.notify_one();
+}
+
+void Core::TimerLoop() {
+  std::unique_lock lock(mu_);
+  std::vector<std::unique_ptr<Entry>> dropped;
+  while (!stopping_) {
+    if (sweepWanted_.exchange(false)) sweepLocked(dropped);
+    const bool more = popDueLocked(dropped);
+    if (!dropped.empty()) {
+      const std::size_t n = dropped.size();
+      busy_ += n;
+      lock.unlock();
+      logDropped(dropped);
+      dropped.clear();
+      lock.lock();
+      finishedLocked(n);
+      continue;
+    }
+    if (more) {
+      lock.unlock();
+      std::this_thread::yield();
+      lock.lock();
+      continue;
+    }
+    // A sweep that found nothing left to drop ends a wait for idleness too.
+    if (idleLocked()) idleCv_.notify_all();
+    clock_.WaitUntil(lock, timerCv_, heap_.empty() ? TimePoint::max() : heap_.front().due);
+  }
+}
+
+bool Core::popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
+  const TimePoint now = clock_.Now();
+  std::size_t handed = 0;
+  std::size_t taken = 0;
+  for (; taken < handOverChunk && !heap_.empty() && heap_.front().due <= now; ++taken) {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    Slot slot = std::move(heap_.back());
+    heap_.pop_back();
+    if (take(*slot.entry->cancel)) {
+      ready_.push_back(Delivery{std::move(slot.entry), slot.due});
+      ++busy_;
+      ++handed;
+      continue;
+    }
+    cancelled_.fetch_sub(1, std::memory_order_relaxed);
+    dropped.push_back(std::move(slot.entry));
+  }
+  heapSize_.store(heap_.size(), std::memory_order_relaxed);
+  shrinkLocked();
+  if (handed == 1) workCv_.notify_one();
+  if (handed > 1) workCv_.notify_all();
+  return taken == handOverChunk && !heap_.empty() && heap_.front().due <= now;
+}
+
+void Core::sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
+  const std::int64_t c = cancelled_.load(std::memory_order_relaxed);
+  if (c < minSweep || c * 2 <= static_cast<std::int64_t>(heap_.size())) return;
+  auto kept = std::partition(heap_.begin(), heap_.end(),
+                             [](const Slot& s) { return !isRaised(*s.entry->cancel); });
+  const auto removed = static_cast<std::int64_t>(heap_.end() - kept);
+  for (auto it = kept; it != heap_.end(); ++it) dropped.push_back(std::move(it->entry));
+  heap_.erase(kept, heap_.end());
+  std::make_heap(heap_.begin(), heap_.end(), later);
+  cancelled_.fetch_sub(removed, std::memory_order_relaxed);
+  heapSize_.store(heap_.size(), std::memory_order_relaxed);
+  shrinkLocked();
+}
+
+void Core::shrinkLocked() {
+  // Hands memory back once the heap is down to a quarter of its room; the slack below that
+  // keeps a queue that hovers round one size from reallocating all the time.
+  if (heap_.capacity() > 1024 && heap_.capacity() > 4 * heap_.size()) heap_.shrink_to_fit();
+}
+
+bool Core::idleLocked() const {
+  if (busy_ != 0 || sweepWanted_.load()) return false;
+  return heap_.empty() || heap_.front().due > clock_.Now();
+}
+
+void Core::finishedLocked(std::size_t n) {
+  busy_ -= n;
+  if (idleLocked()) idleCv_.notify_all();
+}
+
+void Core::WorkerLoop() {
+  std::vector<Delivery> mine;
+  std::unique_lock lock(mu_);
+  for (;;) {
+    workCv_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+    if (ready_.empty()) return;
+    // A share of what is waiting, so that one lock round serves several events.
+    const std::size_t share = std::min(maxTake, (ready_.size() + workers_ - 1) / workers_);
+    for (std::size_t i = 0; i < share; ++i) {
+      mine.push_back(std::move(ready_.front()));
+      ready_.pop_front();
+    }
+    lock.unlock();
+    for (Delivery& d : mine) {
+      deliver(*d.entry, d.due);
+      d.entry.reset();
+    }
+    const std::size_t n = mine.size();
+    mine.clear();
+    lock.lock();
+    finishedLocked(n);
+  }
+}
+
+void Core::deliver(Entry& e, TimePoint due) {
+  if (e.logging) {
+    logging::Printf("Event delivered (delayed {}) for {}: {} Input: {}",
+                    recordjar::encode::DurationText(clock_.Now() - due), e.thing->String(),
+                    text::Quote(e.name()), text::Quote(e.input()));
+  }
+  // With Debug.Panic the exception leaves the worker thread, and std::terminate ends the
+  // process with the exception's report, as a failure anywhere else would.
+  if (config::Debug.Panic) {
+    hooks_.script(e.thing, e.input());
+    return;
+  }
+  std::string what;
+  try {
+    hooks_.script(e.thing, e.input());
+    return;
+  } catch (const std::exception& ex) {
+    what = ex.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  logging::Printf("EVENT PANICKED {}: {} Input: {}", e.thing->String(), text::Quote(e.name()),
+                  text::Quote(e.input()));
+  logging::Printf("{}: {}", what, noStackTrace);
+}
+
+void Core::logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const {
+  for (const auto& e : dropped) {
+    if (!e->logging) continue;
+    logging::Printf("Event cancelled for {}: {} Input: {}", e->thing->String(),
+                    text::Quote(e->name()), text::Quote(e->input()));
+  }
+}
+
+void Core::WaitIdle() {
+  std::unique_lock lock(mu_);
+  idleCv_.wait(lock, [this] { return stopping_ || idleLocked(); });
+}
+
+std::size_t Core::Pending() const {
+  std::lock_guard lock(mu_);
+  return heap_.size();
+}
+
+void Core::RequestStop() {
+  std::lock_guard lock(mu_);
+  stopping_ = true;
+  timerCv_.notify_all();
+  workCv_.notify_all();
+  idleCv_.notify_all();
+}
+
+void Core::DropAll() {
+  std::vector<Slot> heap;
+  std::deque<Delivery> ready;
+  {
+    std::lock_guard lock(mu_);
+    heap.swap(heap_);
+    ready.swap(ready_);
+    heapSize_.store(0, std::memory_order_relaxed);
+  }
+  // Destroyed here, with the lock released.
+}
+
+}  // namespace internal
+
+void Cancel::Raise() noexcept {
+  std::uint8_t expected = pending;
+  if (!state_.compare_exchange_strong(expected, raised, std::memory_order_acq_rel)) return;
+  if (auto core = core_.lock()) core->OnRaised();
+}
+
+EventQueue::EventQueue(Clock& clock, Hooks hooks, unsigned workers)
+    : core_(std::make_shared<internal::Core>(clock, std::move(hooks),
+                                             workers == 0 ? internal::defaultWorkers() : workers)) {
+  // The threads use the Core through a plain pointer: Stop joins them before core_ goes.
+  internal::Core* core = core_.get();
+  threads_.emplace_back([core] { core->TimerLoop(); });
+  for (unsigned i = 0; i < core->Workers(); ++i)
+    threads_.emplace_back([core] { core->WorkerLoop(); });
+}
+
+EventQueue::~EventQueue() {
+  Stop();
+}
+
+Queued EventQueue::Queue(const attr::ThingPtr& thing, std::string_view input,
+                         std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+  return core_->Queue(thing, input, delay, jitter);
+}
+
+void EventQueue::WaitIdle() {
+  core_->WaitIdle();
+}
+
+std::size_t EventQueue::Pending() const {
+  return core_->Pending();
+}
+
+void EventQueue::Stop() {
+  if (threads_.empty()) return;
+  core_->RequestStop();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  core_->DropAll();
+}
+
+namespace {
+
+EventQueue& processQueue() {
+  // Never destroyed: events may be queued and raised until the very end of the process.
+  static EventQueue* queue = new EventQueue(
+      RealClock::Instance(),
+      EventQueue::Hooks{
+          [](const attr::ThingPtr& thing, std::string_view input) { return Script(thing, input); },
+          [](const attr::Thing& thing) {
+            return FindName ? FindName(thing) : std::string(internal::unknownName);
+          }});
+  return *queue;
+}
+
+}  // namespace
+
+Queued Queue(const attr::ThingPtr& thing, std::string_view input, std::chrono::nanoseconds delay,
+             std::chrono::nanoseconds jitter) {
+  return processQueue().Queue(thing, input, delay, jitter);
+}
+
+}  // namespace event
