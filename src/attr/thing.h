@@ -3,7 +3,8 @@
 // from its attributes; it only manages the list.
 //
 // Ownership: Things are held by ThingPtr (shared ownership). A Thing owns its attributes;
-// attributes point back to it without owning. Free releases the attributes and what they
+// attributes point back to it without owning, and take a ThingPtr of it with
+// shared_from_this() where something must outlive the call (an event queued for it). Free releases the attributes and what they
 // hold early, which breaks every owning chain; the storage goes when the last ThingPtr does.
 //
 // Thread-safety: the attribute list is guarded by `mu_` (a reader/writer lock): Add, Remove,
@@ -34,7 +35,7 @@ class Thing;
 using ThingPtr = std::shared_ptr<Thing>;
 using AttributePtr = std::shared_ptr<Attribute>;
 
-class Thing {
+class Thing : public std::enable_shared_from_this<Thing> {
  public:
   // A new unique Thing with the next UID and the given attributes, in order; counted in
   // ThingCount. With the setting Debug.Things its making and reclaiming are logged.
