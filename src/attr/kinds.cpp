@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "attr/action.h"
 #include "attr/alias.h"
 #include "attr/description.h"
 #include "attr/exits.h"
@@ -28,6 +29,7 @@ void RegisterKinds() {
     RegisterInventoryKinds();
     RegisterWorldKinds();
     RegisterBodyKinds();
+    RegisterActionKinds();
   });
 }
 

@@ -4,8 +4,9 @@
 //
 // Ownership: Things are held by ThingPtr (shared ownership). A Thing owns its attributes;
 // attributes point back to it without owning, and take a ThingPtr of it with
-// shared_from_this() where something must outlive the call (an event queued for it). Free releases the attributes and what they
-// hold early, which breaks every owning chain; the storage goes when the last ThingPtr does.
+// shared_from_this() where something must outlive the call (an event queued for it). Free releases
+// the attributes and what they hold early, which breaks every owning chain; the storage goes when
+// the last ThingPtr does.
 //
 // Thread-safety: the attribute list is guarded by `mu_` (a reader/writer lock): Add, Remove,
 // Free and NotUnique write, lookups read. Marshal, Dump and Copy take a snapshot of the list

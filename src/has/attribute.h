@@ -6,7 +6,8 @@
 // virtually from Attribute, so a reference to any capability also answers the contract:
 // Found, Dump, Marshal and the rest. Interfaces hold no data. An operation that would share
 // its interface's name, which C++ reserves for constructors, takes the suffix Text:
-// Name::NameText(preset), Description::DescriptionText(), Writing::WritingText().
+// Name::NameText(preset), Description::DescriptionText(), Writing::WritingText(); Action's
+// Action(), which schedules rather than answers, is Action::Schedule().
 
 #include <cstdint>
 #include <memory>

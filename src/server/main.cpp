@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 
+#include "attr/action.h"
 #include "attr/kinds.h"
 #include "attr/name.h"
 #include "config/config.h"
@@ -49,6 +50,13 @@ int main() {
   attr::RegisterKinds();
   event::FindName = [](const attr::Thing& thing) {
     return attr::FindName(thing).NameText("Unknown");
+  };
+  // Timed attributes queue their events through the process-wide queue.
+  attr::ActionQueue = [](const attr::ThingPtr& thing, std::string_view input,
+                         std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+    const event::Queued queued = event::Queue(thing, input, delay, jitter);
+    const event::CancelPtr cancel = queued.cancel;
+    return attr::QueuedAction{cancel, [cancel] { cancel->Raise(); }, queued.due};
   };
 
   // The world and the listener come next; until then the server waits to be stopped.

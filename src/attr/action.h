@@ -1,0 +1,111 @@
+#pragma once
+// Action: makes a Thing in play perform one of its OnAction lines at random intervals, as
+// if it had typed it. Each performance is an event, "$ACTION " and the chosen line, queued
+// with the Thing as actor; its handler performs the line and calls Action again.
+//
+// The attribute library cannot reach the event queue (the queue is built on it), so it
+// schedules through the hooks ActionQueue and ActionClock, which the server fills at
+// start-up with the process-wide queue and its clock (tests with a queue of their own).
+//
+// Thread-safety: the interval and jitter are constant after construction; the pending
+// event, its due time and the time kept by Suspend are guarded by `stateMu_`, so any
+// operation is safe from any thread. Neither the Thing's lookups nor the queue are called
+// with `stateMu_` held, since Thing::Free frees the attribute under the Thing's lock; of two
+// racing calls the later one decides what is pending. The absent
+// Action is one immortal object on which every operation does nothing.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "attr/attribute.h"
+#include "has/action.h"
+
+namespace attr {
+
+class Thing;
+using ThingPtr = std::shared_ptr<Thing>;
+
+// What the queue answers for one queued event.
+struct QueuedAction {
+  // Keeps the queue's handle alive while the event is pending; dumps print its address.
+  std::shared_ptr<void> handle;
+  // Raises the handle: the event no longer runs if it has not started. May be empty.
+  std::function<void()> cancel;
+  std::chrono::steady_clock::time_point due;
+};
+
+// Queues `input` to run with `thing` (not null) as actor after `delay` plus a random part of
+// `jitter`, as event::Queue does. Installed once at start-up, before the first Action, and
+// constant afterwards; while it is empty nothing is ever queued.
+using ActionQueueHook =
+    std::function<QueuedAction(const ThingPtr& thing, std::string_view input,
+                               std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter)>;
+// The clock of the queue's due times; empty is std::chrono::steady_clock. Installed with
+// ActionQueue.
+using ActionClockHook = std::function<std::chrono::steady_clock::time_point()>;
+
+inline ActionQueueHook ActionQueue;
+inline ActionClockHook ActionClock;
+
+class Action final : public Kind<has::Action> {
+ public:
+  // The absent Action (Found is false, zeros); also the registry's prototype.
+  static Action& Absent();
+  // Idle until Schedule or Resume. `dueIn` is a time left kept for Resume; 0 keeps none.
+  Action(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,
+         std::chrono::nanoseconds dueIn = {});
+
+  // has::Action
+  void Schedule() override;
+  void Abort() override;
+  void Suspend() override;
+  void Resume() override;
+
+  // has::Attribute
+  // A copy has nothing pending; it keeps as its time left what this one has left.
+  has::AttributePtr Copy() const override;
+  text::tree::Node* Dump(text::tree::Node* node) const override;
+  // Cancels the pending event, then releases the parent.
+  void Free() override;
+  has::MarshaledField Marshal() const override;
+  has::AttributePtr Unmarshal(std::string_view data) const override;
+  std::string_view TypeName() const override { return "attr::Action"; }
+
+ private:
+  struct AbsentTag {};
+  explicit Action(AbsentTag);
+
+  void schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter);
+  // Raises and forgets the pending event, if any, and overtakes any schedule in flight.
+  void cancelLocked();
+  // Time left until the pending event is due (never below 0), or the kept time left.
+  std::chrono::nanoseconds timeLeftLocked() const;
+
+  // Constant after construction.
+  const std::chrono::nanoseconds after_{0};
+  const std::chrono::nanoseconds jitter_{0};
+
+  mutable std::mutex stateMu_;
+  // Guarded by stateMu_.
+  QueuedAction pending_;  // handle empty: nothing pending
+  std::chrono::nanoseconds dueIn_{0};
+  // Raised by every cancel, so a schedule that queued with the lock released can tell
+  // whether its event is still the one wanted.
+  std::uint64_t generation_ = 0;
+};
+
+std::shared_ptr<Action> NewAction(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,
+                                  std::chrono::nanoseconds dueIn = {});
+// The first Action capability of `thing`, or the absent Action. The reference is valid while
+// the caller's locks keep the attribute in the Thing's list.
+has::Action& FindAction(const Thing& thing);
+
+// Enters "action" and "OnAction" into the registry. Start-up only; safe to call again.
+void RegisterActionKinds();
+
+}  // namespace attr
