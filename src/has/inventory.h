@@ -11,9 +11,9 @@
 // around every change and every read that must be consistent; Move changes two inventories
 // and needs both locks. LockID may be read at any time.
 //
-// The operations beyond Contents, Everything and Disabled have bodies that give the answers of
-// an inventory holding nothing, so that a kind offering only the read side need not spell them
-// out.
+// The operations beyond Contents, Everything, Disabled and the lock have bodies that give the
+// answers of an inventory holding nothing, so that a kind offering only the read side need not
+// spell them out.
 
 #include <cstdint>
 #include <memory>
@@ -51,9 +51,10 @@ class Inventory : public virtual Attribute {
   virtual std::vector<std::shared_ptr<attr::Thing>> Everything() const = 0;
   // The text that describes the players and contents to a player.
   virtual std::string List() const { return {}; }
-  // The inventory's lock; see attr::internal::BRL.
-  virtual void Lock() {}
-  virtual std::uint64_t LockID() const { return 0; }
+  // The inventory's lock; see attr::internal::BRL. No default: an inventory that forgot
+  // to lock would silently let two commands change it at once.
+  virtual void Lock() = 0;
+  virtual std::uint64_t LockID() const = 0;
   // Moves `thing` into `to`, keeping its list, as the newest entry there; nothing if it is
   // not here or `to` is this inventory. The caller holds both locks.
   virtual void Move(const std::shared_ptr<attr::Thing>& /*thing*/, Inventory& /*to*/) {}
@@ -78,7 +79,7 @@ class Inventory : public virtual Attribute {
   virtual std::shared_ptr<attr::Thing> SearchDisabled(std::string_view /*alias*/) const {
     return {};
   }
-  virtual void Unlock() {}
+  virtual void Unlock() = 0;
 };
 
 }  // namespace has

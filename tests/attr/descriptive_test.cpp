@@ -32,7 +32,6 @@ using testing_support::LogCapture;
 
 const std::string ptr = "0x[0-9a-f]+";
 
-// The one line an attribute dumps.
 using testing_support::DumpLine;
 
 // The fields of a record other than "ref", which holds the Thing's own UID.

@@ -30,6 +30,9 @@ class FakeInventory final : public Kind<has::Inventory> {
   std::vector<ThingPtr> Contents() const override { return {}; }
   std::vector<ThingPtr> Everything() const override { return {}; }
   std::vector<ThingPtr> Disabled() const override { return {}; }
+  void Lock() override {}
+  void Unlock() override {}
+  std::uint64_t LockID() const override { return 0; }
   has::AttributePtr Copy() const override { return std::make_shared<FakeInventory>(); }
   text::tree::Node* Dump(text::tree::Node* node) const override { return node; }
   has::MarshaledField Marshal() const override { return {}; }

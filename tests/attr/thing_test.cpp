@@ -101,6 +101,10 @@ class Box final : public Kind<has::Inventory> {
   std::vector<ThingPtr> Contents() const override { return contents_; }
   std::vector<ThingPtr> Everything() const override { return contents_; }
   std::vector<ThingPtr> Disabled() const override { return {}; }
+  // Never locked by these tests.
+  void Lock() override {}
+  void Unlock() override {}
+  std::uint64_t LockID() const override { return 0; }
   has::AttributePtr Copy() const override {
     std::vector<ThingPtr> copies;
     for (const ThingPtr& t : contents_) copies.push_back(t->DeepCopy());
