@@ -180,6 +180,22 @@ std::string_view TrimSpace(std::string_view s) {
   return TrimRightSpace(TrimLeftSpace(s));
 }
 
+std::vector<std::string_view> Fields(std::string_view s) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  bool inField = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const Decoded d = DecodeAt(s, i);
+    const bool space = d.valid && IsSpace(d.rune);
+    if (space && inField) fields.push_back(s.substr(start, i - start));
+    if (!space && !inField) start = i;
+    inField = !space;
+    i += d.size;
+  }
+  if (inField) fields.push_back(s.substr(start));
+  return fields;
+}
+
 bool IsAscii(std::string_view s) {
   for (const char c : s) {
     if (!isAscii(static_cast<unsigned char>(c))) return false;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -51,6 +52,9 @@ std::string Lower(std::string_view s);
 std::string_view TrimSpace(std::string_view s);
 std::string_view TrimLeftSpace(std::string_view s);
 std::string_view TrimRightSpace(std::string_view s);
+
+// The pieces of `s` between runs of white space, in order; none for a blank `s`.
+std::vector<std::string_view> Fields(std::string_view s);
 
 // Whether every byte of `s` is below 0x80.
 bool IsAscii(std::string_view s);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -115,6 +117,16 @@ TEST(UnicodeTest, Trim) {
   EXPECT_EQ(text::TrimSpace("  \xff  "), "\xff");
   EXPECT_EQ(text::TrimSpace("   "), "");
   EXPECT_EQ(text::TrimSpace(""), "");
+}
+
+TEST(UnicodeTest, Fields) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(text::Fields(""), V{});
+  EXPECT_EQ(text::Fields(" \t\u3000 "), V{});
+  EXPECT_EQ(text::Fields("look"), V{"look"});
+  EXPECT_EQ(text::Fields("  say\u00a0hello   there\n"), (V{"say", "hello", "there"}));
+  // A damaged byte is part of a field, never a separator.
+  EXPECT_EQ(text::Fields("a\xff b"), (V{"a\xff", "b"}));
 }
 
 TEST(UnicodeTest, IsAscii) {
