@@ -10,6 +10,8 @@
 #include "attr/action.h"
 #include "attr/kinds.h"
 #include "attr/name.h"
+#include "cmd/cmd.h"
+#include "cmd/handler.h"
 #include "config/config.h"
 #include "config/random.h"
 #include "event/queue.h"
@@ -50,6 +52,11 @@ int main() {
   attr::RegisterKinds();
   event::FindName = [](const attr::Thing& thing) {
     return attr::FindName(thing).NameText("Unknown");
+  };
+  // Every scripted command of a timed event runs through the command engine.
+  cmd::RegisterHandlers();
+  event::Script = [](const attr::ThingPtr& thing, std::string_view input) {
+    return cmd::Script(thing, input);
   };
   // Timed attributes queue their events through the process-wide queue.
   attr::ActionQueue = [](const attr::ThingPtr& thing, std::string_view input,

@@ -1,0 +1,98 @@
+#include "cmd/handler.h"
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "cmd/state.h"
+#include "text/unicode.h"
+
+namespace cmd {
+
+namespace {
+
+struct wordHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view word) const noexcept {
+    return std::hash<std::string_view>{}(word);
+  }
+};
+
+using handlerTable =
+    std::unordered_map<std::string, std::shared_ptr<handler>, wordHash, std::equal_to<>>;
+
+handlerTable& handlers() {
+  // Never destroyed: an event task may still look a word up while the process exits.
+  static auto* table = new handlerTable;
+  return *table;
+}
+
+// The blank line: nothing to do, and the player gets a fresh prompt.
+class emptyHandler final : public handler {
+ public:
+  void process(state& s) override { s.ok = true; }
+};
+
+}  // namespace
+
+void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_view> words) {
+  for (const std::string_view word : words) handlers()[text::Upper(word)] = h;
+}
+
+void removeHandlers(std::initializer_list<std::string_view> words) {
+  for (const std::string_view word : words) handlers().erase(text::Upper(word));
+}
+
+handler* findHandler(std::string_view word) {
+  const handlerTable& table = handlers();
+  auto it = table.find(word);
+  return it == table.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> handlerWords() {
+  std::vector<std::string> words;
+  words.reserve(handlers().size());
+  for (const auto& [word, h] : handlers()) words.push_back(word);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+void dispatchHandler(state& s) {
+  if (s.cmd.starts_with('$') && !s.scripting) {
+    message::SendBad(s.msg.Actor.get(), "Ehh?");
+    return;
+  }
+  if (handler* h = findHandler(s.cmd)) {
+    h->process(s);
+    return;
+  }
+  message::SendBad(s.msg.Actor.get(), "Eh?");
+}
+
+void RegisterHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] { addHandler(std::make_shared<emptyHandler>(), {""}); });
+}
+
+const std::string& tomb() {
+  static const std::string picture = [] {
+    constexpr std::string_view drawing =
+        "\n      ______\n     /      \\\n    /        \\\n    | R.I.P. |\n    |        |\n"
+        "    |        |\n    |        |\n  __|________|__\n";
+    constexpr std::string_view hardSpace = "\u2420";
+    std::string out;
+    for (const char c : drawing) {
+      if (c == ' ') {
+        out += hardSpace;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }();
+  return picture;
+}
+
+}  // namespace cmd

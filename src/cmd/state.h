@@ -1,0 +1,99 @@
+#pragma once
+// state: one command on its way through the engine: who does it, what was typed, which
+// inventories it holds locked, and the messages it has collected.
+//
+// A command runs in rounds. Each round takes the locks of `locks` in ascending LockID order,
+// checks that the actor is still where the last round found it, runs the handler and, when
+// the handler asked for no further lock, delivers the messages before letting the locks go.
+// A handler that needs one more inventory calls AddLock and returns at once; the engine then
+// lets every lock go and runs the whole command again with the larger set. Handlers therefore
+// change the world and write messages only once every CanLock they need has said yes.
+//
+// Ownership: the state owns its actor and participant, and keeps every inventory of `locks`
+// alive while it holds it. `where` only identifies the actor's inventory between rounds and is
+// never followed outside a round.
+//
+// Thread-safety: a state belongs to the one task running its command and is never shared. The
+// world it reads and changes is guarded by the inventory locks it holds.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "attr/thing.h"
+#include "has/inventory.h"
+#include "message/msg.h"
+
+namespace cmd {
+
+class state {
+ public:
+  explicit state(attr::ThingPtr actor);
+  state(const state&) = delete;
+  state& operator=(const state&) = delete;
+
+  // Whether `i` may be read or changed in this round: true for null, or when the outermost
+  // inventory of `i` is already locked.
+  bool CanLock(has::Inventory* i) const;
+  // Asks for the lock of `i`'s outermost inventory, keeping `locks` sorted by LockID. Does
+  // nothing for null, for an absent inventory or for one already covered. The handler must
+  // return at once afterwards, without writing or changing anything.
+  void AddLock(has::Inventory* i);
+
+  // Runs `line` as a command within this one: same actor, locks and messages. The flags say
+  // whose buffers may receive its messages; a buffer that is already silent stays silent.
+  // Afterwards `ok` is the nested command's; if `locks` has grown, the handler returns at
+  // once. An empty line runs the empty command.
+  void script(bool toActor, bool toParticipant, bool toObservers, std::string_view line);
+  // The same with the pieces joined by single spaces.
+  template <typename... S>
+  void script(bool toActor, bool toParticipant, bool toObservers, const S&... pieces) {
+    script(toActor, toParticipant, toObservers, std::string_view(join({std::string_view(pieces)...})));
+  }
+  template <typename... S>
+  void scriptAll(const S&... pieces) {
+    script(true, true, true, pieces...);
+  }
+  template <typename... S>
+  void scriptNone(const S&... pieces) {
+    script(false, false, false, pieces...);
+  }
+  // Runs the pieces as a nested command of the participant, its buffer taking the actor's
+  // place, with every buffer audible; nothing without a participant.
+  template <typename... S>
+  void asParticipant(const S&... pieces) {
+    asParticipantLine(join({std::string_view(pieces)...}));
+  }
+
+  // The engine's own steps. tokenizeInput fills input, cmd and words from a line; sync runs
+  // one round and answers whether the command is done; messenger delivers the messages.
+  void tokenizeInput(std::string_view line);
+  bool sync();
+  void messenger();
+
+  // The command's fields. Guarded by the locks the state holds where they name world state.
+  attr::ThingPtr actor;
+  has::Inventory* where = nullptr;  // identity only between rounds
+  attr::ThingPtr participant;
+  std::vector<std::string> input;  // the fields after the first, as typed
+  std::string cmd;                 // the command word, upper-cased
+  std::vector<std::string> words;  // after the command word, stop words left out, upper-cased
+  bool ok = false;
+  bool scripting = false;
+  std::vector<has::Inventory*> locks;  // ascending LockID
+  message::Msg msg;
+
+ private:
+  static std::string join(std::initializer_list<std::string_view> pieces);
+  void asParticipantLine(std::string_view line);
+  // Whether `i` is one of `locks` (by identity).
+  bool holds(const has::Inventory* i) const;
+  void clearLocks();
+
+  // Owners of the inventories in `locks`, so that none can go while the command may still
+  // lock it; in no particular order.
+  std::vector<std::shared_ptr<const void>> keepAlive_;
+};
+
+}  // namespace cmd
