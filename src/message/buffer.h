@@ -17,7 +17,8 @@
 //
 // Thread-safety: a Buffer has no lock; it belongs to one command or one connection at a time,
 // and its owner serialises every use. The free list behind AcquireBuffer and ReleaseBuffer is
-// safe to use from any thread.
+// safe to use from any thread and never waits: each thread keeps a few buffers of its own,
+// leased from the capacity, in front of a shared list split by processor (pool.cpp).
 
 #include <concepts>
 #include <cstddef>
@@ -142,7 +143,8 @@ std::size_t CapacityFor(long long maxPlayers, unsigned processors);
 unsigned UsableProcessors();
 // Sets the free list's capacity, dropping buffers beyond it. For start-up and tests.
 void SetPoolCapacity(std::size_t capacity);
-// The current capacity and the number of buffers waiting, for tests and diagnostics.
+// The current capacity, and the number of buffers waiting in the shared list and in the calling
+// thread's own cache, for tests and diagnostics.
 std::size_t PoolCapacity();
 std::size_t PoolSize();
 

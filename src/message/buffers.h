@@ -11,17 +11,20 @@
 
 #include <cstddef>
 #include <span>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "has/inventory.h"
 #include "message/buffer.h"
 
 namespace message {
 
+// The entries sit in a short vector: a command locks one location and perhaps a neighbour or
+// two, and searching that few is quicker than hashing and costs no allocation per entry.
 class buffers {
  public:
-  using Map = std::unordered_map<const has::Inventory*, BufferPtr>;
+  using Entry = std::pair<const has::Inventory*, BufferPtr>;
+  using Map = std::vector<Entry>;
 
   // The two maps Silent answers: the buffers that were silent before, and those that were not.
   struct SilentResult;
@@ -31,7 +34,7 @@ class buffers {
   // Files `b` under `inventory`, replacing an entry it had; a null inventory or buffer is
   // ignored.
   void Insert(const has::Inventory* inventory, BufferPtr b);
-  bool Contains(const has::Inventory* inventory) const { return map_.contains(inventory); }
+  bool Contains(const has::Inventory* inventory) const { return Find(inventory) != nullptr; }
   std::size_t Size() const { return map_.size(); }
   bool Empty() const { return map_.empty(); }
   // In no particular order.
@@ -39,12 +42,14 @@ class buffers {
   Map::const_iterator end() const { return map_.end(); }
   // Takes every entry out, leaving the map empty; the caller decides what becomes of them.
   Map TakeAll() { return std::exchange(map_, {}); }
+  // Room for `n` entries without growing.
+  void Reserve(std::size_t n) { map_.reserve(n); }
 
   // SendInfo of every buffer.
   template <typename... S>
   requires Texts<S...>
   void SendInfo(const S&... s) const {
-    for (const auto& [inventory, b] : map_) b->SendInfo(s...);
+    for (const Entry& e : map_) e.second->SendInfo(s...);
   }
   // Sets silent mode of every buffer to `value`. Silent(true) on the answer's t and
   // Silent(false) on its f put every buffer back as it was.

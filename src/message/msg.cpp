@@ -1,5 +1,7 @@
 #include "message/msg.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace message {
@@ -10,6 +12,7 @@ void Msg::Allocate(const has::Inventory* where, std::span<const has::Inventory* 
     Actor->OmitLF(true);
     Participant = AcquireBuffer();
     Observers = buffers();
+    Observers.Reserve(std::max<std::size_t>(locks.size(), 2));
   }
   for (const has::Inventory* inventory : locks) {
     if (inventory == nullptr || Observers.Contains(inventory)) continue;

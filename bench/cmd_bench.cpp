@@ -1,0 +1,118 @@
+// The command engine's own cost: a command whose handler only sets ok, run through Parse by
+// players that each stand in a location of their own, or all in one location. Every command
+// takes two rounds (the first only finds the location) and delivers a prompt to its player.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <thread>
+#include <vector>
+
+#include "attr/exits.h"
+#include "attr/inventory.h"
+#include "attr/name.h"
+#include "attr/player.h"
+#include "attr/thing.h"
+#include "cmd/cmd.h"
+#include "cmd/handler.h"
+#include "cmd/state.h"
+#include "message/buffer.h"
+
+namespace {
+
+class discardWriter final : public has::Writer {
+ public:
+  has::WriteResult Write(std::string_view bytes) override { return {bytes.size(), {}}; }
+};
+
+class okHandler final : public cmd::handler {
+ public:
+  void process(cmd::state& s) override { s.ok = true; }
+};
+
+// One location and one player per possible thread, made once before any benchmark runs.
+struct benchWorld {
+  explicit benchWorld(unsigned threads) {
+    cmd::RegisterHandlers();
+    cmd::addHandler(std::make_shared<okHandler>(), {"NOP"});
+    message::SetPoolCapacity(4 * threads);
+    // Each thread's Things apart from the others', as in the server, where every connection
+    // builds its own player: neighbours in memory would share cache lines.
+    for (unsigned i = 0; i < threads; ++i) {
+      locations.push_back(attr::Thing::New({attr::NewName("Room"), attr::NewExits(),
+                                            attr::NewInventory()}));
+      spacers.push_back(std::make_unique<char[]>(spacerBytes));
+      ownRoom.push_back(player(locations[i]));
+      spacers.push_back(std::make_unique<char[]>(spacerBytes));
+      sharedRoom.push_back(player(locations[0]));
+      spacers.push_back(std::make_unique<char[]>(spacerBytes));
+    }
+  }
+
+  attr::ThingPtr player(const attr::ThingPtr& where) {
+    attr::ThingPtr t = attr::Thing::New({attr::NewName("Player"), attr::NewPlayer(writer)});
+    has::Inventory& inventory = attr::FindInventory(*where);
+    inventory.Lock();
+    inventory.Add(t);
+    inventory.Enable(t);
+    inventory.Unlock();
+    return t;
+  }
+
+  static constexpr std::size_t spacerBytes = 512;
+  discardWriter writer;
+  std::vector<std::unique_ptr<char[]>> spacers;
+  std::vector<attr::ThingPtr> locations;
+  std::vector<attr::ThingPtr> ownRoom;
+  std::vector<attr::ThingPtr> sharedRoom;
+};
+
+benchWorld* world = nullptr;
+
+void runCommands(benchmark::State& state, const std::vector<attr::ThingPtr>& players) {
+  const attr::ThingPtr& me = players[static_cast<std::size_t>(state.thread_index())];
+  for (auto _ : state) cmd::Parse(me, "nop");
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The machine's own scaling for work of the same kind that shares nothing at all (small
+// allocations, a reader lock, a hash map), to read the engine's scaling against.
+void BM_PrivateWork(benchmark::State& state) {
+  auto mu = std::make_unique<std::shared_mutex>();
+  for (auto _ : state) {
+    std::vector<std::string> words{"nop", "more"};
+    std::unordered_map<const void*, std::shared_ptr<int>> map;
+    map.emplace(&words, std::make_shared<int>(1));
+    for (int i = 0; i < 8; ++i) {
+      std::shared_lock lock(*mu);
+      benchmark::DoNotOptimize(words);
+    }
+    benchmark::DoNotOptimize(map);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ParseOwnLocation(benchmark::State& state) { runCommands(state, world->ownRoom); }
+void BM_ParseSharedLocation(benchmark::State& state) { runCommands(state, world->sharedRoom); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  world = new benchWorld(std::max(8U, cores));
+  for (auto* b : {benchmark::RegisterBenchmark("BM_PrivateWork", BM_PrivateWork),
+                  benchmark::RegisterBenchmark("BM_ParseOwnLocation", BM_ParseOwnLocation),
+                  benchmark::RegisterBenchmark("BM_ParseSharedLocation", BM_ParseSharedLocation)}) {
+    for (const unsigned n : {1U, 2U, 4U, 8U}) b->Threads(static_cast<int>(n));
+    if (cores > 8) b->Threads(static_cast<int>(cores));
+    b->UseRealTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
