@@ -366,5 +366,23 @@ TEST_F(PoolTest, ConcurrentAcquireAndRelease) {
   EXPECT_LE(PoolSize(), 6u);
 }
 
+TEST_F(PoolTest, ThreadCachesCountAgainstTheCapacityAndReturnAtThreadEnd) {
+  SetPoolCapacity(8);  // this thread leases four slots; four are left for the rest
+  std::vector<std::weak_ptr<Buffer>> watch;
+  std::thread worker([&] {
+    std::vector<BufferPtr> held(6);
+    for (BufferPtr& b : held) b = AcquireBuffer();
+    watch.assign(held.begin(), held.end());
+    for (BufferPtr& b : held) ReleaseBuffer(std::move(b));
+  });
+  worker.join();
+  // The worker's cache took four and the shared list had no room left for the other two;
+  // when the worker ended its lease went back, and its four buffers with it.
+  EXPECT_EQ(std::count_if(watch.begin(), watch.end(), [](auto& w) { return w.expired(); }), 2);
+  EXPECT_EQ(PoolSize(), 4u);
+  std::vector<BufferPtr> again{AcquireBuffer(), AcquireBuffer(), AcquireBuffer(), AcquireBuffer()};
+  EXPECT_EQ(PoolSize(), 0u);
+}
+
 }  // namespace
 }  // namespace message
