@@ -14,13 +14,6 @@
 #include "text/quote.h"
 
 namespace attr {
-namespace {
-
-std::chrono::steady_clock::time_point now() {
-  return ActionClock ? ActionClock() : std::chrono::steady_clock::now();
-}
-
-}  // namespace
 
 Action& Action::Absent() {
   static Action* const absent = new Action(AbsentTag{});
@@ -42,7 +35,7 @@ void Action::cancelLocked() {
 
 std::chrono::nanoseconds Action::timeLeftLocked() const {
   if (!pending_.handle) return dueIn_;
-  const auto left = pending_.due - now();
+  const auto left = pending_.due - EventNow();
   // An event past its due time is running or about to: nothing of the wait is left.
   return left > std::chrono::nanoseconds::zero() ? left : std::chrono::nanoseconds::zero();
 }
@@ -63,13 +56,13 @@ void Action::schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds j
     cancelLocked();
     // No line to perform (no OnAction, or one without lines): the Thing does not act, and
     // any time kept for Resume stays.
-    if (line.empty() || thing == nullptr || !ActionQueue) return;
+    if (line.empty() || thing == nullptr || !QueueEvent) return;
     dueIn_ = {};
     generation = generation_;
   }
   // Queueing names the Thing for the log, which takes the Thing's lock; Thing::Free holds
   // that lock while it frees us, so stateMu_ must not be held here.
-  QueuedAction queued = ActionQueue(thing, "$ACTION " + line, delay, jitter);
+  QueuedEvent queued = QueueEvent(thing, "$ACTION " + line, delay, jitter);
   std::unique_lock lock(stateMu_);
   if (generation_ == generation) {
     pending_ = std::move(queued);

@@ -3,9 +3,7 @@
 // if it had typed it. Each performance is an event, "$ACTION " and the chosen line, queued
 // with the Thing as actor; its handler performs the line and calls Action again.
 //
-// The attribute library cannot reach the event queue (the queue is built on it), so it
-// schedules through the hooks ActionQueue and ActionClock, which the server fills at
-// start-up with the process-wide queue and its clock (tests with a queue of their own).
+// It queues through the hooks of attr/schedule.h.
 //
 // Thread-safety: the interval and jitter are constant after construction; the pending
 // event, its due time and the time kept by Suspend are guarded by `stateMu_`, so any
@@ -23,34 +21,13 @@
 #include <string_view>
 
 #include "attr/attribute.h"
+#include "attr/schedule.h"
 #include "has/action.h"
 
 namespace attr {
 
 class Thing;
 using ThingPtr = std::shared_ptr<Thing>;
-
-// What the queue answers for one queued event.
-struct QueuedAction {
-  // Keeps the queue's handle alive while the event is pending; dumps print its address.
-  std::shared_ptr<void> handle;
-  // Raises the handle: the event no longer runs if it has not started. May be empty.
-  std::function<void()> cancel;
-  std::chrono::steady_clock::time_point due;
-};
-
-// Queues `input` to run with `thing` (not null) as actor after `delay` plus a random part of
-// `jitter`, as event::Queue does. Installed once at start-up, before the first Action, and
-// constant afterwards; while it is empty nothing is ever queued.
-using ActionQueueHook =
-    std::function<QueuedAction(const ThingPtr& thing, std::string_view input,
-                               std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter)>;
-// The clock of the queue's due times; empty is std::chrono::steady_clock. Installed with
-// ActionQueue.
-using ActionClockHook = std::function<std::chrono::steady_clock::time_point()>;
-
-inline ActionQueueHook ActionQueue;
-inline ActionClockHook ActionClock;
 
 class Action final : public Kind<has::Action> {
  public:
@@ -92,7 +69,7 @@ class Action final : public Kind<has::Action> {
 
   mutable std::mutex stateMu_;
   // Guarded by stateMu_.
-  QueuedAction pending_;  // handle empty: nothing pending
+  QueuedEvent pending_;  // handle empty: nothing pending
   std::chrono::nanoseconds dueIn_{0};
   // Raised by every cancel, so a schedule that queued with the lock released can tell
   // whether its event is still the one wanted.

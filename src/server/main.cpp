@@ -59,11 +59,11 @@ int main() {
     return cmd::Script(thing, input);
   };
   // Timed attributes queue their events through the process-wide queue.
-  attr::ActionQueue = [](const attr::ThingPtr& thing, std::string_view input,
+  attr::QueueEvent = [](const attr::ThingPtr& thing, std::string_view input,
                          std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
     const event::Queued queued = event::Queue(thing, input, delay, jitter);
     const event::CancelPtr cancel = queued.cancel;
-    return attr::QueuedAction{cancel, [cancel] { cancel->Raise(); }, queued.due};
+    return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
   };
 
   // The world and the listener come next; until then the server waits to be stopped.

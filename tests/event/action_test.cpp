@@ -40,20 +40,20 @@ class ActionTest : public ::testing::Test {
  protected:
   ActionTest() {
     config::ResetDefaults();
-    ActionQueue = [this](const ThingPtr& thing, std::string_view input,
+    QueueEvent = [this](const ThingPtr& thing, std::string_view input,
                          std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
       event::Queued queued = queue_.Queue(thing, input, delay, jitter);
       std::lock_guard lock(mu_);
       dues_.push_back(queued.due);
       event::CancelPtr cancel = queued.cancel;
-      return QueuedAction{cancel, [cancel] { cancel->Raise(); }, queued.due};
+      return QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
     };
-    ActionClock = [this] { return clock_.Now(); };
+    EventClock = [this] { return clock_.Now(); };
   }
   ~ActionTest() override {
     queue_.Stop();
-    ActionQueue = nullptr;
-    ActionClock = nullptr;
+    QueueEvent = nullptr;
+    EventClock = nullptr;
     config::ResetDefaults();
   }
 

@@ -13,11 +13,20 @@
 
 namespace testing_support {
 
-// A Reset that only answers Unique.
+// A Reset that only answers Unique (and Spawnable, its opposite); it queues nothing.
 class FakeReset final : public attr::Kind<has::Reset> {
  public:
   explicit FakeReset(bool unique) : Kind(false), unique_(unique) {}
+  void Schedule() override {}
+  void Abort() override {}
+  void Suspend() override {}
+  void Resume() override {}
+  std::shared_ptr<attr::Thing> Spawn() override { return nullptr; }
+  bool Spawnable() const override { return !unique_; }
   bool Unique() const override { return unique_; }
+  void Spawned() override {}
+  bool IsSpawned() const override { return false; }
+  bool Wait() const override { return false; }
   has::AttributePtr Copy() const override { return std::make_shared<FakeReset>(unique_); }
   text::tree::Node* Dump(text::tree::Node* node) const override { return node; }
   has::MarshaledField Marshal() const override { return {}; }
