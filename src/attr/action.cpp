@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "attr/internal/registry.h"
@@ -22,23 +24,12 @@ Action& Action::Absent() {
 
 Action::Action(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,
                std::chrono::nanoseconds dueIn)
-    : Kind(false), after_(after), jitter_(jitter), dueIn_(dueIn) {}
+    : Kind(false),
+      after_(after),
+      jitter_(jitter),
+      pending_(internal::PendingEvent::PastDue::Zero, dueIn) {}
 
-Action::Action(AbsentTag) : Kind(true) {}
-
-void Action::cancelLocked() {
-  // Also tells a schedule still queueing outside the lock that it has been overtaken.
-  ++generation_;
-  if (pending_.cancel) pending_.cancel();
-  pending_ = {};
-}
-
-std::chrono::nanoseconds Action::timeLeftLocked() const {
-  if (!pending_.handle) return dueIn_;
-  const auto left = pending_.due - EventNow();
-  // An event past its due time is running or about to: nothing of the wait is left.
-  return left > std::chrono::nanoseconds::zero() ? left : std::chrono::nanoseconds::zero();
-}
+Action::Action(AbsentTag) : Kind(true), pending_(internal::PendingEvent::PastDue::Zero) {}
 
 void Action::schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
   // The line is drawn now, when the event is queued, not when it fires.
@@ -49,28 +40,10 @@ void Action::schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds j
     // A Thing not owned by a pointer (or already going) cannot be an event's actor.
     thing = parent->weak_from_this().lock();
   }
-
-  std::uint64_t generation = 0;
-  {
-    std::lock_guard lock(stateMu_);
-    cancelLocked();
-    // No line to perform (no OnAction, or one without lines): the Thing does not act, and
-    // any time kept for Resume stays.
-    if (line.empty() || thing == nullptr || !QueueEvent) return;
-    dueIn_ = {};
-    generation = generation_;
-  }
-  // Queueing names the Thing for the log, which takes the Thing's lock; Thing::Free holds
-  // that lock while it frees us, so stateMu_ must not be held here.
-  QueuedEvent queued = QueueEvent(thing, "$ACTION " + line, delay, jitter);
-  std::unique_lock lock(stateMu_);
-  if (generation_ == generation) {
-    pending_ = std::move(queued);
-    return;
-  }
-  // Aborted, suspended, freed or scheduled again meanwhile: the later call wins.
-  lock.unlock();
-  if (queued.cancel) queued.cancel();
+  // No line to perform (no OnAction, or one without lines): the Thing does not act, and
+  // any time kept for Resume stays. The pending event is cancelled all the same.
+  if (line.empty()) thing = nullptr;
+  pending_.Schedule(thing, "$ACTION " + line, delay, jitter);
 }
 
 void Action::Schedule() {
@@ -80,53 +53,40 @@ void Action::Schedule() {
 
 void Action::Abort() {
   if (!Found()) return;
-  std::lock_guard lock(stateMu_);
-  cancelLocked();
+  pending_.Cancel();
 }
 
 void Action::Suspend() {
   if (!Found()) return;
-  std::lock_guard lock(stateMu_);
-  if (!pending_.handle) return;
-  dueIn_ = timeLeftLocked();
-  cancelLocked();
+  pending_.Suspend();
 }
 
 void Action::Resume() {
   if (!Found()) return;
-  std::chrono::nanoseconds dueIn{0};
-  {
-    std::lock_guard lock(stateMu_);
-    dueIn = dueIn_;
-  }
+  const std::chrono::nanoseconds dueIn = pending_.DueIn();
   if (dueIn == std::chrono::nanoseconds::zero()) return;
   schedule(dueIn, {});
 }
 
 void Action::Free() {
   if (!Found()) return;
-  {
-    std::lock_guard lock(stateMu_);
-    cancelLocked();
-  }
+  pending_.Cancel();
   Attribute::Free();
 }
 
 has::AttributePtr Action::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  std::lock_guard lock(stateMu_);
-  return std::make_shared<Action>(after_, jitter_, timeLeftLocked());
+  return std::make_shared<Action>(after_, jitter_, pending_.Read().left);
 }
 
 text::tree::Node* Action::Dump(text::tree::Node* node) const {
   text::tree::Node* line = node->Append("{} {} - after: {}, jitter: {}", fmt::ptr(this), TypeName(),
                                         recordjar::encode::DurationText(after_),
                                         recordjar::encode::DurationText(jitter_));
-  std::lock_guard lock(stateMu_);
-  line->Branch()->Append("{} {} - due: {}, source: {}", fmt::ptr(pending_.handle.get()),
-                         "event::Cancel", recordjar::encode::DurationText(timeLeftLocked()),
-                         pending_.handle ? "at" : "in");
+  const internal::PendingEvent::State state = pending_.Read();
+  line->Branch()->Append("{} {} - due: {}, source: {}", fmt::ptr(state.handle), "event::Cancel",
+                         recordjar::encode::DurationText(state.left), state.pending ? "at" : "in");
   return line;
 }
 
@@ -136,8 +96,7 @@ has::MarshaledField Action::Marshal() const {
       {"after", recordjar::encode::Duration(after_)},
       {"jitter", recordjar::encode::Duration(jitter_)},
   };
-  std::lock_guard lock(stateMu_);
-  if (const auto left = timeLeftLocked(); left > std::chrono::nanoseconds::zero()) {
+  if (const auto left = pending_.Read().left; left > std::chrono::nanoseconds::zero()) {
     pairs.emplace("due_In", recordjar::encode::Duration(left));
   }
   return {"action", recordjar::encode::PairList(pairs, recordjar::encode::arrow)};

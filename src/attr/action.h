@@ -3,25 +3,22 @@
 // if it had typed it. Each performance is an event, "$ACTION " and the chosen line, queued
 // with the Thing as actor; its handler performs the line and calls Action again.
 //
-// It queues through the hooks of attr/schedule.h.
+// It queues through the hooks of attr/schedule.h, keeping its event in an
+// internal::PendingEvent.
 //
 // Thread-safety: the interval and jitter are constant after construction; the pending
-// event, its due time and the time kept by Suspend are guarded by `stateMu_`, so any
+// event, its due time and the time kept by Suspend are guarded by the PendingEvent, so any
 // operation is safe from any thread. Neither the Thing's lookups nor the queue are called
-// with `stateMu_` held, since Thing::Free frees the attribute under the Thing's lock; of two
-// racing calls the later one decides what is pending. The absent
+// with a lock of the attribute held, since Thing::Free frees the attribute under the Thing's
+// lock; of two racing calls the later one decides what is pending. The absent
 // Action is one immortal object on which every operation does nothing.
 
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <string_view>
 
 #include "attr/attribute.h"
-#include "attr/schedule.h"
+#include "attr/internal/pending_event.h"
 #include "has/action.h"
 
 namespace attr {
@@ -58,22 +55,13 @@ class Action final : public Kind<has::Action> {
   explicit Action(AbsentTag);
 
   void schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter);
-  // Raises and forgets the pending event, if any, and overtakes any schedule in flight.
-  void cancelLocked();
-  // Time left until the pending event is due (never below 0), or the kept time left.
-  std::chrono::nanoseconds timeLeftLocked() const;
 
   // Constant after construction.
   const std::chrono::nanoseconds after_{0};
   const std::chrono::nanoseconds jitter_{0};
 
-  mutable std::mutex stateMu_;
-  // Guarded by stateMu_.
-  QueuedEvent pending_;  // handle empty: nothing pending
-  std::chrono::nanoseconds dueIn_{0};
-  // Raised by every cancel, so a schedule that queued with the lock released can tell
-  // whether its event is still the one wanted.
-  std::uint64_t generation_ = 0;
+  // An overdue event has no time left: it is neither kept by Suspend nor saved.
+  internal::PendingEvent pending_;
 };
 
 std::shared_ptr<Action> NewAction(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,

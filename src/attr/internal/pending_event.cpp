@@ -1,0 +1,77 @@
+#include "attr/internal/pending_event.h"
+
+#include <string>
+#include <utility>
+
+namespace attr::internal {
+
+PendingEvent::PendingEvent(PastDue pastDue, std::chrono::nanoseconds dueIn)
+    : pastDue_(pastDue), dueIn_(dueIn) {}
+
+void PendingEvent::cancelLocked() {
+  // Also tells a schedule still queueing outside the lock that it has been overtaken.
+  ++generation_;
+  if (queued_.cancel) queued_.cancel();
+  queued_ = {};
+}
+
+std::chrono::nanoseconds PendingEvent::timeLeftLocked() const {
+  if (!queued_.handle) return dueIn_;
+  const auto left = queued_.due - EventNow();
+  if (pastDue_ == PastDue::Negative) return left;
+  // An event past its due time is running or about to: nothing of the wait is left.
+  return left > std::chrono::nanoseconds::zero() ? left : std::chrono::nanoseconds::zero();
+}
+
+void PendingEvent::Schedule(const ThingPtr& actor, std::string_view input,
+                            std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(mu_);
+    cancelLocked();
+    if (actor == nullptr || !QueueEvent) return;
+    dueIn_ = {};
+    generation = generation_;
+  }
+  // Queueing names the actor for the log, which takes the actor's lock; Thing::Free holds a
+  // Thing's lock while it frees its attributes, so mu_ must not be held here.
+  QueuedEvent queued = QueueEvent(actor, input, delay, jitter);
+  std::unique_lock lock(mu_);
+  if (generation_ == generation) {
+    queued_ = std::move(queued);
+    return;
+  }
+  // Cancelled, suspended, freed or scheduled again meanwhile: the later call wins.
+  lock.unlock();
+  if (queued.cancel) queued.cancel();
+}
+
+void PendingEvent::Cancel() {
+  std::lock_guard lock(mu_);
+  cancelLocked();
+}
+
+bool PendingEvent::Suspend() {
+  std::lock_guard lock(mu_);
+  if (!queued_.handle) return false;
+  dueIn_ = timeLeftLocked();
+  cancelLocked();
+  return true;
+}
+
+bool PendingEvent::Pending() const {
+  std::lock_guard lock(mu_);
+  return queued_.handle != nullptr;
+}
+
+std::chrono::nanoseconds PendingEvent::DueIn() const {
+  std::lock_guard lock(mu_);
+  return dueIn_;
+}
+
+PendingEvent::State PendingEvent::Read() const {
+  std::lock_guard lock(mu_);
+  return State{queued_.handle.get(), queued_.handle != nullptr, timeLeftLocked()};
+}
+
+}  // namespace attr::internal
