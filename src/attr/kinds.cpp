@@ -5,6 +5,7 @@
 #include "attr/action.h"
 #include "attr/alias.h"
 #include "attr/description.h"
+#include "attr/door.h"
 #include "attr/exits.h"
 #include "attr/gender.h"
 #include "attr/health.h"
@@ -12,6 +13,8 @@
 #include "attr/inventory.h"
 #include "attr/name.h"
 #include "attr/narrative.h"
+#include "attr/reset.h"
+#include "attr/start.h"
 #include "attr/writing.h"
 
 namespace attr {
@@ -30,6 +33,9 @@ void RegisterKinds() {
     RegisterWorldKinds();
     RegisterBodyKinds();
     RegisterActionKinds();
+    RegisterResetKinds();
+    RegisterDoorKinds();
+    RegisterStartKinds();
   });
 }
 
