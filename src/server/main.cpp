@@ -18,6 +18,7 @@
 #include "log/log.h"
 #include "message/buffer.h"
 #include "stats/stats.h"
+#include "zones/world.h"
 
 namespace {
 
@@ -66,7 +67,10 @@ int main() {
     return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
   };
 
-  // The world and the listener come next; until then the server waits to be stopped.
+  // The whole world, from the zone files of the data directory; its timed events start.
+  zones::Load();
+
+  // The listener comes next; until then the server waits to be stopped.
   int received = 0;
   sigwait(&stop, &received);
   // Nothing may still log while the process's statics are torn down.

@@ -1,0 +1,131 @@
+#include "zones/link.h"
+
+#include <string>
+#include <vector>
+
+#include "attr/alias.h"
+#include "attr/description.h"
+#include "attr/door.h"
+#include "attr/exits.h"
+#include "attr/inventory.h"
+#include "attr/name.h"
+#include "attr/narrative.h"
+#include "attr/start.h"
+#include "attr/vetoes.h"
+#include "log/log.h"
+#include "recordjar/decode/decoder.h"
+#include "zones/locks.h"
+
+namespace zones {
+
+void createVoid(World& world) {
+  auto start = attr::NewStart();
+  auto name = attr::NewName("The Void");
+  auto description = attr::NewDescription(
+      "You are in a dark void. Around you nothing. No stars, no light, no heat and no sound.");
+  attr::ThingPtr narrative = attr::Thing::New(
+      {attr::NewNarrative(), attr::NewName("the void"), attr::NewAlias({"VOID"}),
+       attr::NewVetoes({attr::NewVeto(
+           "EXAMINE", "You try to examine the void but there is nothing to examine.")})});
+  auto inventory = attr::NewInventory();
+  {
+    const heldLocks lock(*inventory);
+    inventory->Add(narrative);
+    inventory->Enable(narrative);
+  }
+  attr::ThingPtr location = attr::Thing::New({start, name, description, inventory});
+
+  zone z;
+  z.ref = "ZONE_" + std::to_string(world.zones.size());
+  z.name = "Unknown";
+  z.locations.emplace("VOID", taggedThing{location, {}});
+  z.locationOrder.emplace_back("VOID");
+  world.zones.emplace("VOID", std::move(z));
+  world.loadOrder.emplace_back("VOID");
+}
+
+void linkupZones(World& world) {
+  logging::Printf("  Linking zones");
+  for (auto& [fz, z] : world.zones) {
+    for (auto& [fl, location] : z.locations) {
+      const auto links = location.record.Get("ZONELINKS");
+      if (!links) continue;
+      for (const auto& [word, link] : recordjar::decode::PairList(*links)) {
+        if (link.empty()) continue;
+        has::Inventory& inventory = attr::FindInventory(*location.thing);
+        has::Exits& exits = attr::FindExits(*location.thing);
+        const has::DirectionResult direction = exits.NormalizeDirection(word);
+        if (!direction.ok()) {
+          logging::Printf("Cannot zonelink from zone: {} ref: {}, invalid direction: {}", fz, fl,
+                          word);
+          continue;
+        }
+        for (const auto& [tz, tl] : recordjar::decode::PairList(link)) {
+          if (tl.empty()) continue;
+          const attr::ThingPtr to = world.Location(tz, tl);
+          if (to == nullptr) {
+            logging::Printf("Cannot zonelink {} {} ({}), destination not found: {}:{} ", fz, fl,
+                            word, tz, tl);
+            continue;
+          }
+          has::Inventory& destination = attr::FindInventory(*to);
+          const heldLocks lock(inventory, destination);
+          exits.Link(direction.direction, &destination);
+        }
+      }
+    }
+  }
+}
+
+void detagLocations(World& world) {
+  logging::Printf("  Detagging locations");
+  for (auto& [ref, z] : world.zones) {
+    for (auto& [lr, location] : z.locations) location.record = {};
+  }
+}
+
+void checkDoorsHaveOtherSide(World& world) {
+  logging::Printf("  Checking other side");
+  for (auto& [ref, z] : world.zones) {
+    for (auto& [lr, location] : z.locations) {
+      has::Inventory& here = attr::FindInventory(*location.thing);
+      std::vector<attr::ThingPtr> doors;
+      {
+        const heldLocks lock(here);
+        for (const attr::ThingPtr& t : here.Everything()) {
+          if (attr::FindDoor(*t).Found()) doors.push_back(t);
+        }
+      }
+      has::Exits& exits = attr::FindExits(*location.thing);
+      for (const attr::ThingPtr& t : doors) {
+        has::Door& door = attr::FindDoor(*t);
+        has::Inventory* there = exits.LeadsTo(door.Direction());
+        // A door whose exit leads back into its own location has no far side to stand on.
+        if (there == &here) continue;
+        if (there == nullptr) {
+          const heldLocks lock(here);
+          door.OtherSide();  // reports the missing exit itself
+          continue;
+        }
+        const heldLocks lock(here, *there);
+        door.OtherSide();
+      }
+    }
+  }
+}
+
+void ensureStart(World& world) {
+  if (attr::StartCount() > 0) return;
+  for (const std::string& zoneRef : world.loadOrder) {
+    const zone& z = world.zones.at(zoneRef);
+    if (z.locationOrder.empty()) continue;
+    const std::string& locationRef = z.locationOrder.front();
+    const attr::ThingPtr location = world.Location(zoneRef, locationRef);
+    location->Add(attr::NewStart());
+    logging::Printf("Warning: no start location in any zone, players will enter at {}:{}",
+                    zoneRef, locationRef);
+    return;
+  }
+}
+
+}  // namespace zones

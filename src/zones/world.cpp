@@ -1,0 +1,124 @@
+#include "zones/world.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "attr/inventory.h"
+#include "log/log.h"
+#include "config/config.h"
+#include "zones/link.h"
+
+namespace zones {
+
+namespace {
+
+// The zone files of `dir` in the order of their names; none when the directory cannot be
+// read.
+std::vector<std::filesystem::path> zoneFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::filesystem::path& path = it->path();
+    if (!path.filename().string().ends_with(".kvz")) continue;
+    if (!it->is_regular_file(error)) continue;
+    files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::size_t countInside(const has::Inventory& inventory, std::size_t depth = 0) {
+  std::size_t n = 0;
+  for (const auto& list : {inventory.Everything(), inventory.Disabled()}) {
+    for (const attr::ThingPtr& t : list) {
+      ++n;
+      has::Inventory& inner = attr::FindInventory(*t);
+      if (inner.Found() && depth < maxNesting) n += countInside(inner, depth + 1);
+    }
+  }
+  return n;
+}
+
+// The process-wide world; never destroyed, as event tasks may still use it at exit.
+World*& processWorld() {
+  static World* world = nullptr;
+  return world;
+}
+
+}  // namespace
+
+World::~World() {
+  for (auto& [ref, z] : zones) {
+    for (auto& [lr, location] : z.locations) location.thing->Free();
+  }
+}
+
+std::size_t World::LocationCount() const {
+  std::size_t n = 0;
+  for (const auto& [ref, z] : zones) n += z.locations.size();
+  return n;
+}
+
+std::size_t World::PlacedCount() const {
+  std::size_t n = 0;
+  for (const auto& [ref, z] : zones) {
+    for (const auto& [lr, location] : z.locations) {
+      n += countInside(attr::FindInventory(*location.thing));
+    }
+  }
+  return n;
+}
+
+attr::ThingPtr World::Location(std::string_view zoneRef, std::string_view locationRef) const {
+  auto z = zones.find(std::string(zoneRef));
+  if (z == zones.end()) return nullptr;
+  auto l = z->second.locations.find(std::string(locationRef));
+  return l == z->second.locations.end() ? nullptr : l->second.thing;
+}
+
+std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir) {
+  auto world = std::make_unique<World>();
+  logging::Printf("Loading zones");
+  const std::filesystem::path dir = dataDir / "zones";
+  logging::Printf("Searching for zones matching: {}", (dir / "*.kvz").string());
+  for (const std::filesystem::path& file : zoneFiles(dir)) {
+    zone z = loadZone(file, world->zones.size());
+    if (z.Empty()) continue;
+    std::string ref = z.ref;
+    if (auto earlier = world->zones.find(ref); earlier != world->zones.end()) {
+      // A later zone of the same reference takes its place; the earlier one's locations go.
+      for (auto& [lr, location] : earlier->second.locations) location.thing->Free();
+      world->zones.erase(earlier);
+      std::erase(world->loadOrder, ref);
+    }
+    world->loadOrder.push_back(ref);
+    world->zones.emplace(std::move(ref), std::move(z));
+  }
+  if (world->zones.empty()) createVoid(*world);
+  linkupZones(*world);
+  detagLocations(*world);
+  checkDoorsHaveOtherSide(*world);
+  ensureStart(*world);
+  logging::Printf("Finished loading {} zones.", world->zones.size());
+  return world;
+}
+
+void Load() {
+  processWorld() = LoadFrom(config::Server.DataDir).release();
+}
+
+bool IsProblem(std::string_view message) {
+  // The loader's progress lines; everything else it or the attributes log is a problem.
+  static constexpr std::array<std::string_view, 6> progress{
+      "Loading zones", "Searching for zones matching: ", "Loading ", "Loaded ",
+      "Finished loading ", "Disabled "};
+  if (message.starts_with("  ")) return false;  // the steps of assembling and linking
+  for (const std::string_view p : progress) {
+    if (message.starts_with(p)) return false;
+  }
+  return true;
+}
+
+}  // namespace zones

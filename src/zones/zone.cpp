@@ -1,0 +1,134 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "attr/exits.h"
+#include "log/log.h"
+#include "recordjar/decode/decoder.h"
+#include "recordjar/recordjar.h"
+#include "text/unfold.h"
+#include "zones/zone.h"
+
+namespace zones {
+
+namespace {
+
+// A zone file larger than this is refused rather than read whole into memory.
+constexpr long maxFileBytes = 256L * 1024 * 1024;
+
+struct fileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+// The whole file, or an error text. Closing is checked, as a failed close can mean that
+// what was read is not what is on disk.
+bool readFile(const std::filesystem::path& path, const std::string& base, std::string& out) {
+  std::unique_ptr<std::FILE, fileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (f == nullptr) {
+    logging::Printf("Error loading {}: {}", base, std::strerror(errno));
+    return false;
+  }
+  char chunk[64 * 1024];
+  std::size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
+    if (out.size() + n > static_cast<std::size_t>(maxFileBytes)) {
+      logging::Printf("Error loading {}: {}", base, "file too large");
+      return false;
+    }
+    out.append(chunk, n);
+  }
+  if (std::ferror(f.get()) != 0) {
+    logging::Printf("Error loading {}: {}", base, std::strerror(errno));
+    return false;
+  }
+  if (std::fclose(f.release()) != 0) {
+    logging::Printf("Error closing {}: {}", base, std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Files a Thing under its reference; a duplicate replaces the earlier one, which is freed so
+// that nothing it registered (a start location, say) outlives it.
+void file(thingMap& map, std::string ref, taggedThing tagged) {
+  auto [it, added] = map.try_emplace(std::move(ref), std::move(tagged));
+  if (added) return;
+  it->second.thing->Free();
+  it->second = std::move(tagged);
+}
+
+}  // namespace
+
+zone loadZone(const std::filesystem::path& path, std::size_t kept) {
+  const std::string base = path.filename().string();
+  zone z;
+  z.ref = "ZONE_" + std::to_string(kept);
+  z.name = "Unknown";
+
+  std::string bytes;
+  if (!readFile(path, base, bytes)) return z;
+  recordjar::Jar jar = recordjar::Read(std::string_view(bytes), "description");
+  bytes = {};
+  if (jar.empty()) {
+    logging::Printf("Ignoring empty zone: {}", base);
+    return z;
+  }
+
+  std::size_t first = 0;
+  if (const auto name = jar.front().Get("ZONE")) {
+    z.name = recordjar::decode::Bytes(*name);
+    if (const auto ref = jar.front().Get("REF")) z.ref = recordjar::decode::Keyword(*ref);
+    if (const auto disabled = jar.front().Get("DISABLED");
+        disabled && recordjar::decode::Boolean(*disabled)) {
+      logging::Printf("Disabled {}: {} ({})", base, z.name, z.ref);
+      return z;
+    }
+    first = 1;
+  }
+  if (first == jar.size()) {
+    logging::Printf("Ignoring empty zone: {}", base);
+    return z;
+  }
+
+  logging::Printf("Loading {}: {} ({})", base, z.name, z.ref);
+  for (std::size_t at = first; at < jar.size(); ++at) {
+    const auto i = static_cast<std::int64_t>(at - first);
+    recordjar::Record& record = jar[at];
+    const auto refField = record.Get("REF");
+    if (!refField) {
+      logging::Printf("[Record {}]: Not added to zone, no reference found", i);
+      continue;
+    }
+    std::string ref = recordjar::decode::Keyword(*refField);
+    // Every Thing of a zone gets a description, empty where its record has none.
+    record.Set("DESCRIPTION", text::Unfold(record.Value("DESCRIPTION")));
+    attr::ThingPtr thing = attr::Thing::New();
+    thing->Unmarshal(i, record);
+
+    if (attr::FindExits(*thing).Found()) {
+      if (z.locations.contains(ref)) {
+        logging::Printf("[Record {}] Warning: overwriting duplicate location reference {}", i,
+                        ref);
+      } else {
+        z.locationOrder.push_back(ref);
+      }
+      file(z.locations, std::move(ref), {std::move(thing), std::move(record)});
+      continue;
+    }
+    if (z.store.contains(ref)) {
+      logging::Printf("[Record {}] Warning: overwriting duplicate reference {}", i, ref);
+    }
+    thing->NotUnique();
+    file(z.store, std::move(ref), {std::move(thing), std::move(record)});
+  }
+  assemble(z);
+  logging::Printf("Loaded {}: {} ({})", base, z.name, z.ref);
+  return z;
+}
+
+}  // namespace zones

@@ -1,0 +1,55 @@
+#pragma once
+// One zone file on its way into the world, and the steps that turn it into linked locations
+// with their contents. Used by the loader (load.cpp) and its tests; nothing else needs it.
+//
+// Thread-safety: a zone is built and assembled by the one thread that loads the world. The
+// steps still take the inventory locks around every change, since events queued while
+// placing copies may fire on other threads once their delay has passed.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "attr/thing.h"
+#include "recordjar/record.h"
+
+namespace zones {
+
+// A Thing with the record it was read from, so that linking can read the record's
+// references once every Thing of the zone exists.
+struct taggedThing {
+  attr::ThingPtr thing;
+  recordjar::Record record;
+};
+
+using thingMap = std::unordered_map<std::string, taggedThing>;
+
+struct zone {
+  std::string ref;   // what other zones' links name it by
+  std::string name;  // for the log
+  thingMap locations;
+  std::vector<std::string> locationOrder;  // location references in record order
+  thingMap store;                          // the templates; empty once assembled
+
+  bool Empty() const { return locations.empty() && store.empty(); }
+};
+
+// Reads the zone file at `path`; `kept` is the number of zones kept so far, which names a
+// zone without a header. Every problem is logged; the zone comes back empty when the whole
+// file is unusable (unreadable, empty, disabled).
+zone loadZone(const std::filesystem::path& path, std::size_t kept);
+
+// Links the zone's own references and places copies of its templates, then frees the
+// templates (the seven steps, each logged as it starts).
+void assemble(zone& z);
+
+// Whether `t` is `p`, or holds `p` at any depth.
+bool isParent(const attr::Thing& p, const attr::Thing& t);
+
+// The deepest nesting of containers the loader builds. Deeper chains in a file are refused:
+// copying and freeing walk them recursively.
+inline constexpr std::size_t maxNesting = 32;
+
+}  // namespace zones
