@@ -1,0 +1,114 @@
+// The zone loader on a large generated world: loading time against merely reading the same
+// files as record jars, resident memory per placed Thing, and the events pending afterwards
+// (one per placed action and resumed reset, with no thread of their own).
+//
+// zones_bench [ZONES [SIDE]]: ZONES grids of SIDE x SIDE locations (default 10 x 100 x 100).
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "attr/kinds.h"
+#include "attr/schedule.h"
+#include "event/clock.h"
+#include "event/queue.h"
+#include "log/log.h"
+#include "recordjar/recordjar.h"
+#include "zone_generator.h"
+#include "zones/world.h"
+
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+double secondsSince(steady::time_point start) {
+  return std::chrono::duration<double>(steady::now() - start).count();
+}
+
+long residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++n;
+  }
+  return n;
+}
+
+// Reads every zone file whole and splits it into records, as the loader's first step does.
+std::size_t readJars(const std::filesystem::path& dir) {
+  std::size_t records = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "zones")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    records += recordjar::Read(std::string_view(bytes), "description").size();
+  }
+  return records;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t zoneCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10;
+  const std::size_t side = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zones_bench." + std::to_string(getpid()));
+  const bench::GeneratedWorld generated = bench::GenerateWorld(dir, zoneCount, side);
+
+  logging::SetSink([](std::string_view, std::size_t) {});
+  attr::RegisterKinds();
+  event::EventQueue queue(event::RealClock::Instance(), {[](const attr::ThingPtr&, std::string_view) { return ""; }, {}});
+  attr::QueueEvent = [&queue](const attr::ThingPtr& thing, std::string_view input,
+                              std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+    const event::Queued queued = queue.Queue(thing, input, delay, jitter);
+    const event::CancelPtr cancel = queued.cancel;
+    return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
+  };
+
+  readJars(dir);  // the files into the page cache, for both measurements alike
+  auto start = steady::now();
+  const std::size_t records = readJars(dir);
+  const double readSeconds = secondsSince(start);
+
+  const std::size_t threadsBefore = threadCount();
+  const long residentBefore = residentBytes();
+  start = steady::now();
+  auto world = zones::LoadFrom(dir);
+  const double loadSeconds = secondsSince(start);
+  const long residentAfter = residentBytes();
+  const std::size_t placed = world->PlacedCount();
+
+  std::printf("world: %zu zones, %zu locations, %zu records, %zu placed Things (generated %zu)\n",
+              world->zones.size(), world->LocationCount(), records, placed, generated.placed);
+  std::printf("read as record jars: %.3f s (%.0f records/s)\n", readSeconds,
+              static_cast<double>(records) / readSeconds);
+  std::printf("loaded: %.3f s (%.0f records/s), %.2f times the reading\n", loadSeconds,
+              static_cast<double>(records) / loadSeconds, loadSeconds / readSeconds);
+  std::printf("resident memory of the world: %.1f MiB, %.0f bytes per placed Thing\n",
+              static_cast<double>(residentAfter - residentBefore) / (1024.0 * 1024.0),
+              static_cast<double>(residentAfter - residentBefore) / static_cast<double>(placed));
+  std::printf("pending events: %zu (expected %zu actions + %zu resumed resets); threads %zu -> %zu\n",
+              queue.Pending(), generated.actions, generated.resumedResets, threadsBefore,
+              threadCount());
+
+  start = steady::now();
+  world.reset();
+  std::printf("freed in %.3f s; pending events afterwards: %zu (cancelled, swept lazily)\n",
+              secondsSince(start), queue.Pending());
+  attr::QueueEvent = nullptr;
+  std::filesystem::remove_all(dir);
+  return 0;
+}
