@@ -217,15 +217,40 @@ TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
   }
 }
 
-TEST(ServerTest, ShippedConfigurationHoldsOnlyKnownSettings) {
+TEST(ServerTest, ShippedConfigurationHoldsOnlyKnownSettingsAndLoadsTheWorld) {
   Child server({bin("brenmor")}, {"BRENMOR_DIR=" BRENMOR_SHIPPED_DATA});
-  ASSERT_TRUE(server.WaitForError("Switching to short log format.", std::chrono::seconds(20)));
+  ASSERT_TRUE(server.WaitForError("Finished loading 4 zones.", std::chrono::seconds(20)));
   server.Signal(SIGTERM);
   const Outcome run = server.Finish();
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.err, HasSubstr(" Stats collection started, frequency: 10s\n"));
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Unknown setting")));
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("invalid value")));
+}
+
+Outcome zonecheck(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{bin("zonecheck")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Child child(argv, {});
+  return child.Finish();
+}
+
+TEST(ZonecheckTest, ShippedWorldIsClean) {
+  const Outcome run = zonecheck({BRENMOR_SHIPPED_DATA});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::MatchesRegex("4 zones, [0-9]+ locations, [0-9]+ placed Things, "
+                                               "0 problems\n"));
+  EXPECT_THAT(run.err, HasSubstr("Finished loading 4 zones.\n"));
+}
+
+TEST(ZonecheckTest, ProblemsMakeItFail) {
+  TempDir dir;
+  dir.Write("zones/a.kvz", "ref: L1\nexits: E→NOWHERE\nstart:\nglow: bright\n");
+  const Outcome run = zonecheck({dir.Path().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "1 zones, 1 locations, 0 placed Things, 2 problems\n");
+  EXPECT_THAT(run.err, HasSubstr("Location L1: cannot link east exit to missing ref NOWHERE"));
+  EXPECT_EQ(zonecheck({"a", "b"}).status, 2);
 }
 
 }  // namespace
