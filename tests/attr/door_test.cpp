@@ -59,7 +59,10 @@ class DoorTest : public ::testing::Test {
                         std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
       auto cancelled = std::make_shared<bool>(false);
       queued_.push_back({thing, std::string(input), delay, jitter, cancelled});
-      return QueuedEvent{cancelled, [cancelled] { *cancelled = true; }, now_ + delay};
+      // Saturating, as the real queue never schedules past the end of time.
+      const auto room = std::chrono::steady_clock::time_point::max() - now_;
+      const auto due = delay < room ? now_ + delay : std::chrono::steady_clock::time_point::max();
+      return QueuedEvent{cancelled, [cancelled] { *cancelled = true; }, due};
     };
     EventClock = [this] { return now_; };
   }
