@@ -6,8 +6,10 @@
 // with `mu_` too. The capability bits are constant after construction, so lookups test them
 // without any lock.
 
+#include <mutex>
 #include <shared_mutex>
 
+#include "attr/internal/spin_shared_mutex.h"
 #include "has/attribute.h"
 
 namespace attr {
@@ -46,7 +48,8 @@ class Attribute : public virtual has::Attribute {
   Attribute(has::Capabilities capabilities, bool absent)
       : capabilities_(capabilities), absent_(absent) {}
 
-  mutable std::shared_mutex mu_;
+  // Small, as every attribute has one: see SpinSharedMutex for what it may guard.
+  mutable internal::SpinSharedMutex mu_;
 
  private:
   // Constant after construction.

@@ -79,7 +79,7 @@ Player::Player(has::Writer* writer, has::PromptStyle style)
 
 has::PromptStyle Player::SetPromptStyle(has::PromptStyle style) {
   if (!Found()) return has::promptNone;
-  std::unique_lock lock(mu_);
+  std::unique_lock lock(writerMu_);
   return std::exchange(style_, style);
 }
 
@@ -87,7 +87,7 @@ has::WriteResult Player::Write(std::string_view bytes) {
   if (!Found()) return {};
   has::PromptStyle style = has::promptNone;
   {
-    std::shared_lock lock(mu_);
+    std::shared_lock lock(writerMu_);
     if (writer_ == nullptr) return {};
     style = style_;
   }
@@ -99,20 +99,20 @@ has::WriteResult Player::Write(std::string_view bytes) {
   }
   if (style != has::promptNone) out.append(">");
 
-  std::shared_lock lock(mu_);
+  std::shared_lock lock(writerMu_);
   if (writer_ == nullptr) return {};
   return writer_->Write(out);
 }
 
 Account Player::AccountRecord() const {
   if (!Found()) return {};
-  std::shared_lock lock(mu_);
+  std::shared_lock lock(writerMu_);
   return account_;
 }
 
 void Player::SetAccountRecord(const Account& account) {
   if (!Found()) return;
-  std::unique_lock lock(mu_);
+  std::unique_lock lock(writerMu_);
   account_ = account;
 }
 
@@ -135,7 +135,7 @@ has::VetoPtr Player::Check(const Thing& /*actor*/, std::span<const std::string_v
 has::AttributePtr Player::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  std::shared_lock lock(mu_);
+  std::shared_lock lock(writerMu_);
   return std::shared_ptr<Player>(new Player(writer_, style_));
 }
 
@@ -146,7 +146,7 @@ text::tree::Node* Player::Dump(text::tree::Node* node) const {
 void Player::Free() {
   if (!Found()) return;
   {
-    std::unique_lock lock(mu_);
+    std::unique_lock lock(writerMu_);
     writer_ = nullptr;
   }
   Attribute::Free();

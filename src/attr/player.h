@@ -7,14 +7,16 @@
 // Ownership: the writer is not owned; whoever made the Player (the connection) keeps it
 // alive until the Player is freed, and Free forgets it.
 //
-// Thread-safety: the writer, the prompt style and the account are guarded by `mu_`. Write
-// may be called from any thread; it builds the prompt before it takes `mu_` (a Thing's lock
-// comes before its attributes' locks) and holds `mu_` shared while the writer writes, so
+// Thread-safety: the writer, the prompt style and the account are guarded by `writerMu_`, a
+// std::shared_mutex of its own, since a write may block on the network. Write may be called
+// from any thread; it builds the prompt before it takes `writerMu_` (a Thing's lock comes
+// before its attributes' locks) and holds `writerMu_` shared while the writer writes, so
 // Free waits for a write in progress rather than leave it a dangling writer. The absent
 // Player is one immortal object.
 
 #include <chrono>
 #include <memory>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,7 +84,8 @@ class Player final : public Kind<has::Player, has::Vetoes> {
   // A copy's writer may already be gone (nullptr) when the source was freed.
   Player(has::Writer* writer, has::PromptStyle style);
 
-  // Guarded by mu_.
+  mutable std::shared_mutex writerMu_;
+  // Guarded by writerMu_.
   has::Writer* writer_ = nullptr;  // not owned; nullptr once freed
   has::PromptStyle style_ = has::promptNone;
   Account account_;
