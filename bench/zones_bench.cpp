@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,14 +79,19 @@ int main(int argc, char** argv) {
     return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
   };
 
-  readJars(dir);  // the files into the page cache, for both measurements alike
-  auto start = steady::now();
-  const std::size_t records = readJars(dir);
-  const double readSeconds = secondsSince(start);
+  // The best of three readings, the files in the page cache for both measurements alike.
+  readJars(dir);
+  std::size_t records = 0;
+  double readSeconds = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const auto start = steady::now();
+    records = readJars(dir);
+    readSeconds = std::min(readSeconds, secondsSince(start));
+  }
 
   const std::size_t threadsBefore = threadCount();
   const long residentBefore = residentBytes();
-  start = steady::now();
+  auto start = steady::now();
   auto world = zones::LoadFrom(dir);
   const double loadSeconds = secondsSince(start);
   const long residentAfter = residentBytes();

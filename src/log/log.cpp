@@ -7,6 +7,8 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace logging {
 namespace {
@@ -84,17 +86,52 @@ std::string Prefix(Format format, std::int64_t unixMicros, const Where& where) {
   return {};
 }
 
-void Write(std::string_view message, const Where& where) {
-  std::string line = Prefix(CurrentFormat(), nowMicros(), where);
-  const std::size_t prefixLength = line.size();
-  line.append(message);
-  if (line.back() != '\n') line.push_back('\n');
+namespace {
+
+// The capture of the calling thread, or null when its lines go straight out.
+std::vector<Line>*& threadCapture() {
+  thread_local std::vector<Line>* capture = nullptr;
+  return capture;
+}
+
+void writeLine(std::string_view line, std::size_t prefixLength) {
   std::lock_guard lock(sinkMutex());
   if (sink()) {
     sink()(line, prefixLength);
     return;
   }
   writeStderr(line);
+}
+
+}  // namespace
+
+void Write(std::string_view message, const Where& where) {
+  std::string line = Prefix(CurrentFormat(), nowMicros(), where);
+  const std::size_t prefixLength = line.size();
+  line.append(message);
+  if (line.back() != '\n') line.push_back('\n');
+  if (std::vector<Line>* capture = threadCapture()) {
+    capture->push_back({std::move(line), prefixLength});
+    return;
+  }
+  writeLine(line, prefixLength);
+}
+
+Deferred::Deferred() : outer_(threadCapture()) { threadCapture() = &lines_; }
+
+Deferred::~Deferred() {
+  threadCapture() = outer_;
+  for (const Line& l : lines_) Write(l);
+}
+
+std::vector<Line> Deferred::Take() { return std::exchange(lines_, {}); }
+
+void Write(const Line& line) {
+  if (std::vector<Line>* capture = threadCapture()) {
+    capture->push_back(line);
+    return;
+  }
+  writeLine(line.text, line.prefixLength);
 }
 
 }  // namespace logging

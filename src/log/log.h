@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace logging {
 
@@ -56,6 +57,32 @@ template <typename... Args>
 void Printf(Located<std::type_identity_t<Args>...> format, Args&&... args) {
   Write(fmt::format(format.format, std::forward<Args>(args)...), format.location);
 }
+
+// A finished line, prefix and final line feed included, and the length of its prefix.
+struct Line {
+  std::string text;
+  std::size_t prefixLength = 0;
+};
+
+// While a Deferred lives, the lines its thread logs are kept in it instead of going out, so
+// that work done on several threads at once can be logged afterwards in a fixed order. Take
+// hands the kept lines over; whatever is still kept goes out when the Deferred ends. Nests:
+// the inner one ends first. A Deferred belongs to the thread that made it.
+class Deferred {
+ public:
+  Deferred();
+  ~Deferred();
+  Deferred(const Deferred&) = delete;
+  Deferred& operator=(const Deferred&) = delete;
+  std::vector<Line> Take();
+
+ private:
+  std::vector<Line> lines_;
+  std::vector<Line>* outer_;
+};
+
+// Writes a finished line as it stands (to the calling thread's Deferred, if any).
+void Write(const Line& line);
 
 // The prefix a line gets before its message in the current format, for `at` and `where`.
 // Exposed for the tests of the formats.

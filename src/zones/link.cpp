@@ -15,6 +15,7 @@
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
 #include "zones/locks.h"
+#include "zones/parallel.h"
 
 namespace zones {
 
@@ -84,33 +85,50 @@ void detagLocations(World& world) {
   }
 }
 
-void checkDoorsHaveOtherSide(World& world) {
-  logging::Printf("  Checking other side");
-  for (auto& [ref, z] : world.zones) {
-    for (auto& [lr, location] : z.locations) {
-      has::Inventory& here = attr::FindInventory(*location.thing);
-      std::vector<attr::ThingPtr> doors;
-      {
-        const heldLocks lock(here);
-        for (const attr::ThingPtr& t : here.Everything()) {
-          if (attr::FindDoor(*t).Found()) doors.push_back(t);
-        }
-      }
-      has::Exits& exits = attr::FindExits(*location.thing);
-      for (const attr::ThingPtr& t : doors) {
-        has::Door& door = attr::FindDoor(*t);
-        has::Inventory* there = exits.LeadsTo(door.Direction());
-        // A door whose exit leads back into its own location has no far side to stand on.
-        if (there == &here) continue;
-        if (there == nullptr) {
-          const heldLocks lock(here);
-          door.OtherSide();  // reports the missing exit itself
-          continue;
-        }
-        const heldLocks lock(here, *there);
-        door.OtherSide();
+namespace {
+
+void giveDoorsOtherSides(zone& z) {
+  for (auto& [lr, location] : z.locations) {
+    has::Inventory& here = attr::FindInventory(*location.thing);
+    std::vector<attr::ThingPtr> doors;
+    {
+      const heldLocks lock(here);
+      for (const attr::ThingPtr& t : here.Everything()) {
+        if (attr::FindDoor(*t).Found()) doors.push_back(t);
       }
     }
+    has::Exits& exits = attr::FindExits(*location.thing);
+    for (const attr::ThingPtr& t : doors) {
+      has::Door& door = attr::FindDoor(*t);
+      has::Inventory* there = exits.LeadsTo(door.Direction());
+      // A door whose exit leads back into its own location has no far side to stand on.
+      if (there == &here) continue;
+      if (there == nullptr) {
+        const heldLocks lock(here);
+        door.OtherSide();  // reports the missing exit itself
+        continue;
+      }
+      // Both locks, so that a door between two zones done side by side is made once.
+      const heldLocks lock(here, *there);
+      door.OtherSide();
+    }
+  }
+}
+
+}  // namespace
+
+void checkDoorsHaveOtherSide(World& world) {
+  logging::Printf("  Checking other side");
+  std::vector<zone*> all;
+  for (auto& [ref, z] : world.zones) all.push_back(&z);
+  std::vector<std::vector<logging::Line>> logs(all.size());
+  forEachInParallel(all.size(), [&](std::size_t i) {
+    logging::Deferred deferred;
+    giveDoorsOtherSides(*all[i]);
+    logs[i] = deferred.Take();
+  });
+  for (const auto& log : logs) {
+    for (const logging::Line& line : log) logging::Write(line);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "zones/world.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "log/log.h"
 #include "config/config.h"
 #include "zones/link.h"
+#include "zones/parallel.h"
 
 namespace zones {
 
@@ -39,6 +42,25 @@ std::size_t countInside(const has::Inventory& inventory, std::size_t depth = 0) 
     }
   }
   return n;
+}
+
+// Stands for the reference of a zone without one until the zones before it are known: no
+// keyword can hold these bytes, which are not UTF-8.
+constexpr std::string_view defaultRefMark = "\xff\xfeZONE\xfe\xff";
+
+struct loadedZone {
+  zone z;
+  std::vector<logging::Line> log;
+};
+
+// The zone's lines that end in its reference, "(ref)", name the one it got.
+void nameDefaultRef(std::vector<logging::Line>& log, const std::string& ref) {
+  const std::string mark = "(" + std::string(defaultRefMark) + ")\n";
+  for (logging::Line& line : log) {
+    if (line.text.ends_with(mark)) {
+      line.text.replace(line.text.size() - mark.size(), mark.size(), "(" + ref + ")\n");
+    }
+  }
 }
 
 // The process-wide world; never destroyed, as event tasks may still use it at exit.
@@ -79,12 +101,34 @@ attr::ThingPtr World::Location(std::string_view zoneRef, std::string_view locati
 }
 
 std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir) {
+  // Loading makes a great many small objects on several threads at once. Growing the heaps
+  // in large steps meanwhile spares the threads most trips to the kernel, where they would
+  // queue on one lock of the address space; afterwards the usual step is back.
+  struct largeHeapSteps {
+    largeHeapSteps() { mallopt(M_TOP_PAD, 64 << 20); }
+    ~largeHeapSteps() { mallopt(M_TOP_PAD, 128 << 10); }
+  } const steps;
   auto world = std::make_unique<World>();
   logging::Printf("Loading zones");
   const std::filesystem::path dir = dataDir / "zones";
   logging::Printf("Searching for zones matching: {}", (dir / "*.kvz").string());
-  for (const std::filesystem::path& file : zoneFiles(dir)) {
-    zone z = loadZone(file, world->zones.size());
+
+  // The zones are read and assembled side by side, each logging into a Deferred of its own;
+  // then, in the order of the files, each gets its reference and its log goes out.
+  const std::vector<std::filesystem::path> files = zoneFiles(dir);
+  std::vector<loadedZone> loaded(files.size());
+  forEachInParallel(files.size(), [&](std::size_t i) {
+    logging::Deferred deferred;
+    loaded[i].z = loadZone(files[i], std::string(defaultRefMark));
+    loaded[i].log = deferred.Take();
+  });
+  for (loadedZone& l : loaded) {
+    zone& z = l.z;
+    if (z.ref == defaultRefMark) {
+      z.ref = "ZONE_" + std::to_string(world->zones.size());
+      nameDefaultRef(l.log, z.ref);
+    }
+    for (const logging::Line& line : l.log) logging::Write(line);
     if (z.Empty()) continue;
     std::string ref = z.ref;
     if (auto earlier = world->zones.find(ref); earlier != world->zones.end()) {

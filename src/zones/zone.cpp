@@ -64,10 +64,10 @@ void file(thingMap& map, std::string ref, taggedThing tagged) {
 
 }  // namespace
 
-zone loadZone(const std::filesystem::path& path, std::size_t kept) {
+zone loadZone(const std::filesystem::path& path, const std::string& defaultRef) {
   const std::string base = path.filename().string();
   zone z;
-  z.ref = "ZONE_" + std::to_string(kept);
+  z.ref = defaultRef;
   z.name = "Unknown";
 
   std::string bytes;

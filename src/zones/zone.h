@@ -36,10 +36,11 @@ struct zone {
   bool Empty() const { return locations.empty() && store.empty(); }
 };
 
-// Reads the zone file at `path`; `kept` is the number of zones kept so far, which names a
-// zone without a header. Every problem is logged; the zone comes back empty when the whole
-// file is unusable (unreadable, empty, disabled).
-zone loadZone(const std::filesystem::path& path, std::size_t kept);
+// Reads and assembles the zone file at `path`; `defaultRef` names a zone whose header gives
+// no reference (or that has no header). Every problem is logged; the zone comes back empty
+// when the whole file is unusable (unreadable, empty, disabled). Zones of different files
+// may be loaded at the same time on different threads.
+zone loadZone(const std::filesystem::path& path, const std::string& defaultRef);
 
 // Links the zone's own references and places copies of its templates, then frees the
 // templates (the seven steps, each logged as it starts).

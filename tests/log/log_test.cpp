@@ -60,5 +60,33 @@ TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
   }
 }
 
+TEST_F(LogTest, DeferredLinesGoOutLaterInTheOrderChosen) {
+  LogCapture log;
+  std::vector<std::vector<Line>> kept(2);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kept.size(); ++t) {
+    threads.emplace_back([t, &kept] {
+      Deferred deferred;
+      Printf("first of {}", t);
+      {
+        Deferred inner;  // ends first: its lines join the outer one's
+        Printf("second of {}", t);
+      }
+      kept[t] = deferred.Take();
+      Printf("left in {}", t);  // goes out when the Deferred ends
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = kept.size(); t > 0; --t) {
+    for (const Line& line : kept[t - 1]) Write(line);
+  }
+  const auto messages = log.Messages();
+  ASSERT_EQ(messages.size(), 6u);
+  EXPECT_THAT(std::vector<std::string>(messages.end() - 4, messages.end()),
+              ::testing::ElementsAre("first of 1", "second of 1", "first of 0", "second of 0"));
+  EXPECT_THAT(std::vector<std::string>(messages.begin(), messages.begin() + 2),
+              ::testing::UnorderedElementsAre("left in 0", "left in 1"));
+}
+
 }  // namespace
 }  // namespace logging

@@ -107,6 +107,22 @@ TEST_F(LoaderTest, HeadersNameDisableOrAreMissing) {
   EXPECT_NE(location("ZONE_0", "L1"), nullptr);
 }
 
+TEST_F(LoaderTest, ZonesLoadedSideBySideAreLoggedAndNamedInFileOrder) {
+  for (const char* name : {"c.kvz", "a.kvz", "b.kvz"}) {
+    zoneFile(name, "ref: L1\nexits: N→L1\nstart:\n");
+  }
+  load();
+  std::vector<std::string> loading;
+  for (const std::string& m : log.Messages()) {
+    if (m.starts_with("Loading ") && m != "Loading zones") loading.push_back(m);
+  }
+  EXPECT_THAT(loading, ElementsAre("Loading a.kvz: Unknown (ZONE_0)",
+                                   "Loading b.kvz: Unknown (ZONE_1)",
+                                   "Loading c.kvz: Unknown (ZONE_2)"));
+  EXPECT_LOG(log, "Loaded c.kvz: Unknown (ZONE_2)");
+  EXPECT_THAT(world->loadOrder, ElementsAre("ZONE_0", "ZONE_1", "ZONE_2"));
+}
+
 // A hall and a yard with a chest out of play, a coin, an apple in the chest and a bag
 // placed in both rooms.
 class PlacementTest : public LoaderTest {
