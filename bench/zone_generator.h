@@ -27,9 +27,7 @@ inline GeneratedWorld GenerateWorld(const std::filesystem::path& dataDir, std::s
                                     std::size_t side) {
   GeneratedWorld g;
   std::filesystem::create_directories(dataDir / "zones");
-  auto ref = [side](std::size_t x, std::size_t y) {
-    return "L" + std::to_string(y * side + x);
-  };
+  auto ref = [side](std::size_t x, std::size_t y) { return "L" + std::to_string(y * side + x); };
   for (std::size_t z = 0; z < zoneCount; ++z) {
     const std::string zoneRef = "Z" + std::to_string(z);
     std::ofstream out(dataDir / "zones" / (zoneRef + ".kvz"));

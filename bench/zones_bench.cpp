@@ -43,7 +43,8 @@ long residentBytes() {
 
 std::size_t threadCount() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
     ++n;
   }
   return n;
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
 
   logging::SetSink([](std::string_view, std::size_t) {});
   attr::RegisterKinds();
-  event::EventQueue queue(event::RealClock::Instance(), {[](const attr::ThingPtr&, std::string_view) { return ""; }, {}});
+  event::EventQueue queue(event::RealClock::Instance(),
+                          {[](const attr::ThingPtr&, std::string_view) { return ""; }, {}});
   attr::QueueEvent = [&queue](const attr::ThingPtr& thing, std::string_view input,
                               std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
     const event::Queued queued = queue.Queue(thing, input, delay, jitter);
@@ -106,9 +108,9 @@ int main(int argc, char** argv) {
   std::printf("resident memory of the world: %.1f MiB, %.0f bytes per placed Thing\n",
               static_cast<double>(residentAfter - residentBefore) / (1024.0 * 1024.0),
               static_cast<double>(residentAfter - residentBefore) / static_cast<double>(placed));
-  std::printf("pending events: %zu (expected %zu actions + %zu resumed resets); threads %zu -> %zu\n",
-              queue.Pending(), generated.actions, generated.resumedResets, threadsBefore,
-              threadCount());
+  std::printf(
+      "pending events: %zu (expected %zu actions + %zu resumed resets); threads %zu -> %zu\n",
+      queue.Pending(), generated.actions, generated.resumedResets, threadsBefore, threadCount());
 
   start = steady::now();
   world.reset();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "attr/internal/registry.h"
+#include "attr/internal/timing.h"
 #include "attr/onaction.h"
 #include "attr/thing.h"
 #include "log/log.h"
@@ -103,22 +104,13 @@ has::MarshaledField Action::Marshal() const {
 }
 
 has::AttributePtr Action::Unmarshal(std::string_view data) const {
-  std::chrono::nanoseconds after{0};
-  std::chrono::nanoseconds jitter{0};
-  std::chrono::nanoseconds dueIn{0};
+  internal::Timing timing;
   for (const auto& [key, value] : recordjar::decode::PairList(data)) {
-    if (key == "AFTER") {
-      after = recordjar::decode::Duration(value);
-    } else if (key == "JITTER") {
-      jitter = recordjar::decode::Duration(value);
-    } else if (key == "DUE_IN" || key == "DUE-IN") {
-      dueIn = recordjar::decode::Duration(value);
-    } else {
-      logging::Printf("Action.unmarshal unknown attribute: {}: {}", text::Quote(key),
-                      text::Quote(value));
-    }
+    if (timing.Take(key, value)) continue;
+    logging::Printf("Action.unmarshal unknown attribute: {}: {}", text::Quote(key),
+                    text::Quote(value));
   }
-  return NewAction(after, jitter, dueIn);
+  return NewAction(timing.after, timing.jitter, timing.dueIn);
 }
 
 std::shared_ptr<Action> NewAction(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "attr/internal/timing.h"
 #include "attr/inventory.h"
 #include "attr/locate.h"
 #include "attr/thing.h"
@@ -149,22 +150,13 @@ has::MarshaledField Cleanup::Marshal() const {
 }
 
 has::AttributePtr Cleanup::Unmarshal(std::string_view data) const {
-  std::chrono::nanoseconds after{0};
-  std::chrono::nanoseconds jitter{0};
-  std::chrono::nanoseconds dueIn{0};
+  internal::Timing timing;
   for (const auto& [key, value] : recordjar::decode::PairList(data)) {
-    if (key == "AFTER") {
-      after = recordjar::decode::Duration(value);
-    } else if (key == "JITTER") {
-      jitter = recordjar::decode::Duration(value);
-    } else if (key == "DUE_IN" || key == "DUE-IN") {
-      dueIn = recordjar::decode::Duration(value);
-    } else {
-      logging::Printf("Cleanup.unmarshal unknown attribute: {}: {}", text::Quote(key),
-                      text::Quote(value));
-    }
+    if (timing.Take(key, value)) continue;
+    logging::Printf("Cleanup.unmarshal unknown attribute: {}: {}", text::Quote(key),
+                    text::Quote(value));
   }
-  return NewCleanup(after, jitter, dueIn);
+  return NewCleanup(timing.after, timing.jitter, timing.dueIn);
 }
 
 std::shared_ptr<Cleanup> NewCleanup(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,

@@ -9,6 +9,7 @@
 
 #include "attr/cleanup.h"
 #include "attr/internal/registry.h"
+#include "attr/internal/timing.h"
 #include "attr/inventory.h"
 #include "attr/locate.h"
 #include "attr/oncleanup.h"
@@ -203,29 +204,22 @@ has::MarshaledField Reset::Marshal() const {
 }
 
 has::AttributePtr Reset::Unmarshal(std::string_view data) const {
-  std::chrono::nanoseconds after{0};
-  std::chrono::nanoseconds jitter{0};
-  std::chrono::nanoseconds dueIn{0};
+  internal::Timing timing;
   bool spawn = false;
   bool wait = false;
   for (const auto& [key, value] : recordjar::decode::PairList(data)) {
-    if (key == "AFTER") {
-      after = recordjar::decode::Duration(value);
-    } else if (key == "JITTER") {
-      jitter = recordjar::decode::Duration(value);
-    } else if (key == "SPAWN") {
+    if (timing.Take(key, value)) continue;
+    if (key == "SPAWN") {
       // A key without a value is an empty value, which the codec reads as true.
       spawn = recordjar::decode::Boolean(value);
     } else if (key == "WAIT") {
       wait = recordjar::decode::Boolean(value);
-    } else if (key == "DUE_IN" || key == "DUE-IN") {
-      dueIn = recordjar::decode::Duration(value);
     } else {
       logging::Printf("Reset.unmarshal unknown attribute: {}: {}", text::Quote(key),
                       text::Quote(value));
     }
   }
-  return NewReset(after, jitter, spawn, wait, dueIn);
+  return NewReset(timing.after, timing.jitter, spawn, wait, timing.dueIn);
 }
 
 std::shared_ptr<Reset> NewReset(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,

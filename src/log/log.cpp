@@ -117,14 +117,18 @@ void Write(std::string_view message, const Where& where) {
   writeLine(line, prefixLength);
 }
 
-Deferred::Deferred() : outer_(threadCapture()) { threadCapture() = &lines_; }
+Deferred::Deferred() : outer_(threadCapture()) {
+  threadCapture() = &lines_;
+}
 
 Deferred::~Deferred() {
   threadCapture() = outer_;
   for (const Line& l : lines_) Write(l);
 }
 
-std::vector<Line> Deferred::Take() { return std::exchange(lines_, {}); }
+std::vector<Line> Deferred::Take() {
+  return std::exchange(lines_, {});
+}
 
 void Write(const Line& line) {
   if (std::vector<Line>* capture = threadCapture()) {

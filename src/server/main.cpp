@@ -61,7 +61,7 @@ int main() {
   };
   // Timed attributes queue their events through the process-wide queue.
   attr::QueueEvent = [](const attr::ThingPtr& thing, std::string_view input,
-                         std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+                        std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
     const event::Queued queued = event::Queue(thing, input, delay, jitter);
     const event::CancelPtr cancel = queued.cancel;
     return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};

@@ -71,7 +71,8 @@ void putTemplate(const attr::ThingPtr& inner, const attr::Thing& outer) {
 void linkStoreInventories(zone& z) {
   logging::Printf("  Linking temporary store inventories");
   for (auto& [s, container] : z.store) {
-    for (const std::string& r : recordjar::decode::KeywordList(container.record.Value("INVENTORY"))) {
+    for (const std::string& r :
+         recordjar::decode::KeywordList(container.record.Value("INVENTORY"))) {
       if (const taggedThing* content = find(z.store, r)) {
         if (s == r || isParent(*container.thing, *content->thing)) {
           logging::Printf("Recursive Inventory reference: cannot put {} into {}", r, s);
@@ -187,7 +188,8 @@ void copyInventories(zone& z) {
 void copyLocations(zone& z) {
   logging::Printf("  Copying (Location)");
   for (auto& [s, templ] : z.store) {
-    for (const std::string& marked : recordjar::decode::KeywordList(templ.record.Value("LOCATION"))) {
+    for (const std::string& marked :
+         recordjar::decode::KeywordList(templ.record.Value("LOCATION"))) {
       const auto [ref, outOfPlay] = unmark(marked);
       if (const taggedThing* location = find(z.locations, ref)) {
         has::Inventory& inventory = attr::FindInventory(*location->thing);

@@ -140,8 +140,8 @@ void ensureStart(World& world) {
     const std::string& locationRef = z.locationOrder.front();
     const attr::ThingPtr location = world.Location(zoneRef, locationRef);
     location->Add(attr::NewStart());
-    logging::Printf("Warning: no start location in any zone, players will enter at {}:{}",
-                    zoneRef, locationRef);
+    logging::Printf("Warning: no start location in any zone, players will enter at {}:{}", zoneRef,
+                    locationRef);
     return;
   }
 }

@@ -10,7 +10,8 @@
 namespace zones {
 
 void forEachInParallel(std::size_t n, const std::function<void(std::size_t)>& work) {
-  const std::size_t threads = std::min<std::size_t>(n, std::max(1U, std::thread::hardware_concurrency()));
+  const std::size_t threads =
+      std::min<std::size_t>(n, std::max(1U, std::thread::hardware_concurrency()));
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failureMu;

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "attr/inventory.h"
-#include "log/log.h"
 #include "config/config.h"
+#include "log/log.h"
 #include "zones/link.h"
 #include "zones/parallel.h"
 
@@ -156,8 +156,8 @@ void Load() {
 bool IsProblem(std::string_view message) {
   // The loader's progress lines; everything else it or the attributes log is a problem.
   static constexpr std::array<std::string_view, 6> progress{
-      "Loading zones", "Searching for zones matching: ", "Loading ", "Loaded ",
-      "Finished loading ", "Disabled "};
+      "Loading zones", "Searching for zones matching: ", "Loading ", "Loaded ", "Finished loading ",
+      "Disabled "};
   if (message.starts_with("  ")) return false;  // the steps of assembling and linking
   for (const std::string_view p : progress) {
     if (message.starts_with(p)) return false;

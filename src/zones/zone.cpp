@@ -112,8 +112,7 @@ zone loadZone(const std::filesystem::path& path, const std::string& defaultRef) 
 
     if (attr::FindExits(*thing).Found()) {
       if (z.locations.contains(ref)) {
-        logging::Printf("[Record {}] Warning: overwriting duplicate location reference {}", i,
-                        ref);
+        logging::Printf("[Record {}] Warning: overwriting duplicate location reference {}", i, ref);
       } else {
         z.locationOrder.push_back(ref);
       }

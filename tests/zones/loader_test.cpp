@@ -29,10 +29,10 @@ namespace zones {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::LogCapture;
-using testing_support::TempDir;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_support::LogCapture;
+using testing_support::TempDir;
 
 struct queuedInput {
   attr::ThingPtr actor;
@@ -116,9 +116,9 @@ TEST_F(LoaderTest, ZonesLoadedSideBySideAreLoggedAndNamedInFileOrder) {
   for (const std::string& m : log.Messages()) {
     if (m.starts_with("Loading ") && m != "Loading zones") loading.push_back(m);
   }
-  EXPECT_THAT(loading, ElementsAre("Loading a.kvz: Unknown (ZONE_0)",
-                                   "Loading b.kvz: Unknown (ZONE_1)",
-                                   "Loading c.kvz: Unknown (ZONE_2)"));
+  EXPECT_THAT(loading,
+              ElementsAre("Loading a.kvz: Unknown (ZONE_0)", "Loading b.kvz: Unknown (ZONE_1)",
+                          "Loading c.kvz: Unknown (ZONE_2)"));
   EXPECT_LOG(log, "Loaded c.kvz: Unknown (ZONE_2)");
   EXPECT_THAT(world->loadOrder, ElementsAre("ZONE_0", "ZONE_1", "ZONE_2"));
 }
@@ -181,7 +181,8 @@ TEST_F(LoaderTest, MistakesAreLoggedAndSkipped) {
   const std::vector<mistake> mistakes{
       {"ref: L1\nexits: E→NOWHERE\n", "Location L1: cannot link east exit to missing ref NOWHERE"},
       {"ref: L1\nexits: SIDEWAYS→L1\n", "Location L1: invalid direction ignored SIDEWAYS"},
-      {"ref: L1\nexits: N→L1\ninventory: GHOST\n", "Invalid Inventory reference: ref not found GHOST"},
+      {"ref: L1\nexits: N→L1\ninventory: GHOST\n",
+       "Invalid Inventory reference: ref not found GHOST"},
       {"ref: L1\nexits: N→L1\n%%\nref: T\nlocation: NOWHERE\n",
        "Invalid Location reference, ref not found NOWHERE"},
       {"ref: L1\nexits: N→L1\n%%\nref: BOX\ninventory: BOX\n",
@@ -212,8 +213,8 @@ TEST_F(LoaderTest, MistakesAreLoggedAndSkipped) {
 TEST_F(LoaderTest, NestingBeyondTheLimitIsRefused) {
   std::string records = "ref: L1\nexits: N→L1\ninventory: BOX0\nstart:\n";
   for (std::size_t i = 0; i < maxNesting + 8; ++i) {
-    records += "%%\nref: BOX" + std::to_string(i) + "\ninventory: BOX" + std::to_string(i + 1) +
-               "\n";
+    records +=
+        "%%\nref: BOX" + std::to_string(i) + "\ninventory: BOX" + std::to_string(i + 1) + "\n";
   }
   zoneFile("deep.kvz", records);
   load();
