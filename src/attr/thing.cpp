@@ -142,8 +142,11 @@ void Thing::SaveHooks() {
 }
 
 ThingPtr Thing::copy(bool deep) const {
+  const std::vector<AttributePtr> attributes = snapshot();
   std::vector<AttributePtr> copies;
-  for (const AttributePtr& a : snapshot()) {
+  // Room for the Locate that placing the copy adds.
+  copies.reserve(attributes.size() + 1);
+  for (const AttributePtr& a : attributes) {
     // A shallow copy of a container holds nothing: an inventory copies itself empty.
     has::AttributePtr made = deep ? a->Copy() : a->ShallowCopy();
     if (auto attribute = std::dynamic_pointer_cast<Attribute>(std::move(made))) {

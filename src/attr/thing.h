@@ -133,7 +133,7 @@ class Thing : public std::enable_shared_from_this<Thing> {
   mutable std::shared_mutex mu_;
   // Written under mu_ and uidMu_ together, read under either: attributes ask their parent's
   // UID from SetParent, while Add or Remove hold mu_.
-  mutable std::mutex uidMu_;
+  mutable internal::SpinSharedMutex uidMu_;
   std::string uid_;
   std::string ref_;                       // Set while the Thing is built, then constant.
   std::vector<AttributePtr> attributes_;  // Guarded by mu_.

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "attr/internal/spin_shared_mutex.h"
 #include "attr/schedule.h"
 
 namespace attr::internal {
@@ -71,7 +72,7 @@ class PendingEvent {
 
   const PastDue pastDue_;
 
-  mutable std::mutex mu_;
+  mutable SpinSharedMutex mu_;  // held only for a few plain fields
   // Guarded by mu_.
   QueuedEvent queued_;  // handle empty: nothing pending
   std::chrono::nanoseconds dueIn_{0};
