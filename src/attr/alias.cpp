@@ -38,6 +38,9 @@ Alias& Alias::Absent() {
 
 Alias::Alias(AbsentTag) : Kind(true) {}
 
+Alias::Alias(Set aliases, Set qualifiers)
+    : Kind(false), qualifiers_(std::move(qualifiers)), aliases_(std::move(aliases)) {}
+
 Alias::Alias(const std::vector<std::string>& words) : Kind(false) {
   for (const std::string& word : words) {
     if (word.empty() || word == "+") continue;
@@ -88,14 +91,13 @@ std::vector<std::string> Alias::Qualifiers() const {
 has::AttributePtr Alias::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  std::vector<std::string> words;
+  Set aliases;
   {
     std::shared_lock lock(mu_);
-    words.reserve(aliases_.size() + qualifiers_.size());
-    words.assign(aliases_.begin(), aliases_.end());
+    aliases = aliases_;
   }
-  for (const std::string& q : qualifiers_) words.push_back("+" + q);
-  return std::make_shared<Alias>(words);
+  // Already upper-cased and split: the sets are taken over as they are.
+  return std::shared_ptr<Alias>(new Alias(std::move(aliases), qualifiers_));
 }
 
 text::tree::Node* Alias::Dump(text::tree::Node* node) const {

@@ -51,6 +51,8 @@ class Alias final : public Kind<has::Alias> {
   using Set = std::set<std::string, std::less<>>;
   struct AbsentTag {};
   explicit Alias(AbsentTag);
+  // The sets of a copy, as they are.
+  Alias(Set aliases, Set qualifiers);
 
   Set qualifiers_;  // constant after construction
   Set aliases_;     // Guarded by mu_.

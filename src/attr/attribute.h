@@ -38,6 +38,7 @@ class Attribute : public virtual has::Attribute {
   virtual void SaveHook() {}
 
   // has::Attribute
+  Attribute* Base() noexcept override { return this; }
   bool Found() const override { return !absent_; }
   void Free() override;
   attr::Thing* Parent() const override;

@@ -18,6 +18,14 @@
 namespace attr {
 namespace {
 
+// `made` as the attribute base, sharing its ownership; null for null or a foreign kind.
+AttributePtr asAttribute(has::AttributePtr made) {
+  if (made == nullptr) return nullptr;
+  Attribute* base = made->Base();
+  if (base == nullptr) return nullptr;
+  return AttributePtr(std::move(made), base);
+}
+
 // The name of a Thing for log lines: its Name, or `preset`.
 std::string nameOf(const Thing& thing, std::string_view preset) {
   for (has::Name* name : thing.FindAttrs<has::Name>()) return name->NameText(preset);
@@ -90,8 +98,7 @@ void Thing::Unmarshal(std::int64_t recordNumber, const recordjar::Record& record
       }
       continue;
     }
-    has::AttributePtr made = prototype->Unmarshal(value);
-    if (auto attribute = std::dynamic_pointer_cast<Attribute>(std::move(made))) {
+    if (AttributePtr attribute = asAttribute(prototype->Unmarshal(value))) {
       Add(std::move(attribute));
     }
   }
@@ -148,8 +155,7 @@ ThingPtr Thing::copy(bool deep) const {
   copies.reserve(attributes.size() + 1);
   for (const AttributePtr& a : attributes) {
     // A shallow copy of a container holds nothing: an inventory copies itself empty.
-    has::AttributePtr made = deep ? a->Copy() : a->ShallowCopy();
-    if (auto attribute = std::dynamic_pointer_cast<Attribute>(std::move(made))) {
+    if (AttributePtr attribute = asAttribute(deep ? a->Copy() : a->ShallowCopy())) {
       copies.push_back(std::move(attribute));
     }
   }

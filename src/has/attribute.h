@@ -17,6 +17,7 @@
 #include "text/tree/tree.h"
 
 namespace attr {
+class Attribute;
 class Thing;
 }  // namespace attr
 
@@ -98,6 +99,9 @@ class Attribute {
   virtual std::shared_ptr<Attribute> Unmarshal(std::string_view data) const = 0;
   // The kind's C++ name as dumps print it, e.g. "attr::Name".
   virtual std::string_view TypeName() const = 0;
+  // This object as the base every kind of the attr library derives from, or nullptr for
+  // anything else: far cheaper than a cast across the virtual base, on every copy of a Thing.
+  virtual attr::Attribute* Base() noexcept { return nullptr; }
 };
 
 using AttributePtr = std::shared_ptr<Attribute>;
