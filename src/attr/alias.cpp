@@ -128,7 +128,7 @@ void Alias::SetParent(Thing* parent) {
     std::unique_lock lock(mu_);
     // Any UID alias, not only the last one added: a copy or a saved file may carry the UID
     // of the Thing it came from, which must not name this one.
-    std::erase_if(aliases_, [](const std::string& a) { return a.starts_with(uidPrefix); });
+    aliases_.erase_if([](const std::string& a) { return a.starts_with(uidPrefix); });
     if (!uid.empty()) aliases_.insert(uid);
     uidAlias_ = std::move(uid);
   }

@@ -11,12 +11,12 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "attr/attribute.h"
+#include "attr/internal/sorted_strings.h"
 #include "has/alias.h"
 
 namespace attr {
@@ -48,7 +48,7 @@ class Alias final : public Kind<has::Alias> {
   std::string_view TypeName() const override { return "attr::Alias"; }
 
  private:
-  using Set = std::set<std::string, std::less<>>;
+  using Set = internal::SortedStrings;
   struct AbsentTag {};
   explicit Alias(AbsentTag);
   // The sets of a copy, as they are.

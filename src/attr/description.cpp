@@ -19,23 +19,26 @@ Description& Description::Absent() {
 }
 
 Description::Description(std::string description)
+    : Description(std::make_shared<const std::string>(std::move(description))) {}
+
+Description::Description(std::shared_ptr<const std::string> description)
     : Kind(false), description_(std::move(description)) {}
 
-Description::Description(AbsentTag) : Kind(true) {}
+Description::Description(AbsentTag) : Kind(true), description_(std::make_shared<const std::string>()) {}
 
 has::AttributePtr Description::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  return std::make_shared<Description>(description_);
+  return std::shared_ptr<Description>(new Description(description_));
 }
 
 text::tree::Node* Description::Dump(text::tree::Node* node) const {
-  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(description_));
+  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(*description_));
 }
 
 has::MarshaledField Description::Marshal() const {
   if (!Found()) return {};
-  return {"description", recordjar::encode::Bytes(description_)};
+  return {"description", recordjar::encode::Bytes(*description_)};
 }
 
 has::AttributePtr Description::Unmarshal(std::string_view data) const {

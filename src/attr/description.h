@@ -24,7 +24,7 @@ class Description final : public Kind<has::Description> {
   explicit Description(std::string description);
 
   // has::Description
-  std::string DescriptionText() const override { return description_; }
+  std::string DescriptionText() const override { return *description_; }
 
   // has::Attribute
   has::AttributePtr Copy() const override;
@@ -36,8 +36,11 @@ class Description final : public Kind<has::Description> {
  private:
   struct AbsentTag {};
   explicit Description(AbsentTag);
+  explicit Description(std::shared_ptr<const std::string> description);
 
-  const std::string description_;  // constant after construction
+  // Constant after construction, and shared with every copy: a world holds many copies of
+  // the same long text.
+  const std::shared_ptr<const std::string> description_;
 };
 
 std::shared_ptr<Description> NewDescription(std::string description);
