@@ -95,16 +95,12 @@ int main(int argc, char** argv) {
   const long residentBefore = residentBytes();
   auto start = steady::now();
   auto world = zones::LoadFrom(dir);
-  const double loadSeconds = secondsSince(start);
+  double loadSeconds = secondsSince(start);
   const long residentAfter = residentBytes();
   const std::size_t placed = world->PlacedCount();
 
   std::printf("world: %zu zones, %zu locations, %zu records, %zu placed Things (generated %zu)\n",
               world->zones.size(), world->LocationCount(), records, placed, generated.placed);
-  std::printf("read as record jars: %.3f s (%.0f records/s)\n", readSeconds,
-              static_cast<double>(records) / readSeconds);
-  std::printf("loaded: %.3f s (%.0f records/s), %.2f times the reading\n", loadSeconds,
-              static_cast<double>(records) / loadSeconds, loadSeconds / readSeconds);
   std::printf("resident memory of the world: %.1f MiB, %.0f bytes per placed Thing\n",
               static_cast<double>(residentAfter - residentBefore) / (1024.0 * 1024.0),
               static_cast<double>(residentAfter - residentBefore) / static_cast<double>(placed));
@@ -116,6 +112,18 @@ int main(int argc, char** argv) {
   world.reset();
   std::printf("freed in %.3f s; pending events afterwards: %zu (cancelled, swept lazily)\n",
               secondsSince(start), queue.Pending());
+
+  // Two more loads, each freed again: the time is the best of the three, like the reading's.
+  for (int round = 0; round < 2; ++round) {
+    start = steady::now();
+    world = zones::LoadFrom(dir);
+    loadSeconds = std::min(loadSeconds, secondsSince(start));
+    world.reset();
+  }
+  std::printf("read as record jars: %.3f s (%.0f records/s), best of 3\n", readSeconds,
+              static_cast<double>(records) / readSeconds);
+  std::printf("loaded: %.3f s (%.0f records/s), best of 3: %.2f times the reading\n",
+              loadSeconds, static_cast<double>(records) / loadSeconds, loadSeconds / readSeconds);
   attr::QueueEvent = nullptr;
   std::filesystem::remove_all(dir);
   return 0;
