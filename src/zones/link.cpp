@@ -1,6 +1,8 @@
 #include "zones/link.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "attr/alias.h"
@@ -45,44 +47,66 @@ void createVoid(World& world) {
   world.loadOrder.emplace_back("VOID");
 }
 
-void linkupZones(World& world) {
-  logging::Printf("  Linking zones");
-  for (auto& [fz, z] : world.zones) {
-    for (auto& [fl, location] : z.locations) {
-      const auto links = location.record.Get("ZONELINKS");
-      if (!links) continue;
-      for (const auto& [word, link] : recordjar::decode::PairList(*links)) {
-        if (link.empty()) continue;
-        has::Inventory& inventory = attr::FindInventory(*location.thing);
-        has::Exits& exits = attr::FindExits(*location.thing);
-        const has::DirectionResult direction = exits.NormalizeDirection(word);
-        if (!direction.ok()) {
-          logging::Printf("Cannot zonelink from zone: {} ref: {}, invalid direction: {}", fz, fl,
-                          word);
+namespace {
+
+// Runs `step` for every zone side by side, each logging into its own Deferred; the lines go
+// out zone by zone afterwards.
+void forEachZone(World& world, const std::function<void(const std::string&, zone&)>& step) {
+  std::vector<std::pair<const std::string*, zone*>> all;
+  for (auto& [ref, z] : world.zones) all.emplace_back(&ref, &z);
+  std::vector<std::vector<logging::Line>> logs(all.size());
+  forEachInParallel(all.size(), [&](std::size_t i) {
+    logging::Deferred deferred;
+    step(*all[i].first, *all[i].second);
+    logs[i] = deferred.Take();
+  });
+  for (const auto& log : logs) {
+    for (const logging::Line& line : log) logging::Write(line);
+  }
+}
+
+void linkZone(const World& world, const std::string& fz, zone& z) {
+  for (auto& [fl, location] : z.locations) {
+    const auto links = location.record.Get("ZONELINKS");
+    if (!links) continue;
+    for (const auto& [word, link] : recordjar::decode::PairList(*links)) {
+      if (link.empty()) continue;
+      has::Inventory& inventory = attr::FindInventory(*location.thing);
+      has::Exits& exits = attr::FindExits(*location.thing);
+      const has::DirectionResult direction = exits.NormalizeDirection(word);
+      if (!direction.ok()) {
+        logging::Printf("Cannot zonelink from zone: {} ref: {}, invalid direction: {}", fz, fl,
+                        word);
+        continue;
+      }
+      for (const auto& [tz, tl] : recordjar::decode::PairList(link)) {
+        if (tl.empty()) continue;
+        const attr::ThingPtr to = world.Location(tz, tl);
+        if (to == nullptr) {
+          logging::Printf("Cannot zonelink {} {} ({}), destination not found: {}:{} ", fz, fl,
+                          word, tz, tl);
           continue;
         }
-        for (const auto& [tz, tl] : recordjar::decode::PairList(link)) {
-          if (tl.empty()) continue;
-          const attr::ThingPtr to = world.Location(tz, tl);
-          if (to == nullptr) {
-            logging::Printf("Cannot zonelink {} {} ({}), destination not found: {}:{} ", fz, fl,
-                            word, tz, tl);
-            continue;
-          }
-          has::Inventory& destination = attr::FindInventory(*to);
-          const heldLocks lock(inventory, destination);
-          exits.Link(direction.direction, &destination);
-        }
+        has::Inventory& destination = attr::FindInventory(*to);
+        const heldLocks lock(inventory, destination);
+        exits.Link(direction.direction, &destination);
       }
     }
   }
 }
 
+}  // namespace
+
+void linkupZones(World& world) {
+  logging::Printf("  Linking zones");
+  forEachZone(world, [&world](const std::string& fz, zone& z) { linkZone(world, fz, z); });
+}
+
 void detagLocations(World& world) {
   logging::Printf("  Detagging locations");
-  for (auto& [ref, z] : world.zones) {
+  forEachZone(world, [](const std::string&, zone& z) {
     for (auto& [lr, location] : z.locations) location.record = {};
-  }
+  });
 }
 
 namespace {
@@ -119,17 +143,7 @@ void giveDoorsOtherSides(zone& z) {
 
 void checkDoorsHaveOtherSide(World& world) {
   logging::Printf("  Checking other side");
-  std::vector<zone*> all;
-  for (auto& [ref, z] : world.zones) all.push_back(&z);
-  std::vector<std::vector<logging::Line>> logs(all.size());
-  forEachInParallel(all.size(), [&](std::size_t i) {
-    logging::Deferred deferred;
-    giveDoorsOtherSides(*all[i]);
-    logs[i] = deferred.Take();
-  });
-  for (const auto& log : logs) {
-    for (const logging::Line& line : log) logging::Write(line);
-  }
+  forEachZone(world, [](const std::string&, zone& z) { giveDoorsOtherSides(z); });
 }
 
 void ensureStart(World& world) {
