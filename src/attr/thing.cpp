@@ -82,26 +82,54 @@ void Thing::Remove(std::initializer_list<const Attribute*> attributes) {
   }
 }
 
-void Thing::Unmarshal(std::int64_t recordNumber, const recordjar::Record& record) {
-  for (const auto [name, value] : record) {
-    if (internal::IgnoredField(name)) continue;
-    if (name == "REF") {
-      ref_ = recordjar::decode::Keyword(value);
-      continue;
-    }
-    const has::Attribute* prototype = internal::Marshaler(name);
-    if (prototype == nullptr) {
-      if (recordNumber == -1) {
-        logging::Printf("Unknown attribute: {}", name);
-      } else {
-        logging::Printf("[Record: {}] Unknown attribute: {}", recordNumber, name);
-      }
-      continue;
-    }
-    if (AttributePtr attribute = asAttribute(prototype->Unmarshal(value))) {
-      Add(std::move(attribute));
-    }
+void Thing::unmarshalField(std::int64_t recordNumber, std::string_view name,
+                           std::string_view value) {
+  if (internal::IgnoredField(name)) return;
+  if (name == "REF") {
+    ref_ = recordjar::decode::Keyword(value);
+    return;
   }
+  const has::Attribute* prototype = internal::Marshaler(name);
+  if (prototype == nullptr) {
+    if (recordNumber == -1) {
+      logging::Printf("Unknown attribute: {}", name);
+    } else {
+      logging::Printf("[Record: {}] Unknown attribute: {}", recordNumber, name);
+    }
+    return;
+  }
+  if (AttributePtr attribute = asAttribute(prototype->Unmarshal(value))) {
+    Add(std::move(attribute));
+  }
+}
+
+void Thing::Unmarshal(std::int64_t recordNumber, const recordjar::Record& record) {
+  reserveAttributes(record.size());
+  for (const auto [name, value] : record) unmarshalField(recordNumber, name, value);
+}
+
+void Thing::Unmarshal(std::int64_t recordNumber, const recordjar::Record& record,
+                      std::string_view description) {
+  constexpr std::string_view descriptionField = "DESCRIPTION";
+  reserveAttributes(record.contains(descriptionField) ? record.size() : record.size() + 1);
+  bool described = false;
+  // Fields come in ascending order of their names: the description takes its place there.
+  for (const auto [name, value] : record) {
+    if (!described && name >= descriptionField) {
+      unmarshalField(recordNumber, descriptionField, description);
+      described = true;
+      if (name == descriptionField) continue;
+    }
+    unmarshalField(recordNumber, name, value);
+  }
+  if (!described) unmarshalField(recordNumber, descriptionField, description);
+}
+
+void Thing::reserveAttributes(std::size_t fields) {
+  // One attribute a field; REF makes none, which leaves room for the Locate that placing the
+  // Thing adds.
+  std::unique_lock lock(mu_);
+  attributes_.reserve(attributes_.size() + fields);
 }
 
 std::vector<AttributePtr> Thing::snapshot() const {

@@ -78,6 +78,11 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // Fills `ref` and the attributes from `record`; `recordNumber` (-1 for none) goes into
   // the log line of an unknown field.
   void Unmarshal(std::int64_t recordNumber, const recordjar::Record& record);
+  // The same, with `description` read as the record's DESCRIPTION field whether the record
+  // has one or not: how the zone loader gives every Thing its unfolded description without
+  // copying each record to change it.
+  void Unmarshal(std::int64_t recordNumber, const recordjar::Record& record,
+                 std::string_view description);
   // The Thing as a record for saving: "ref" holds the UID, then each attribute's field.
   recordjar::Record Marshal() const;
 
@@ -125,6 +130,8 @@ class Thing : public std::enable_shared_from_this<Thing> {
   template <void (Attribute::*Hook)()>
   void runHooks(has::Capability hook);
   ThingPtr copy(bool deep) const;
+  void unmarshalField(std::int64_t recordNumber, std::string_view name, std::string_view value);
+  void reserveAttributes(std::size_t fields);
   // The attribute list as it is now, for asking attributes things with the list unlocked.
   std::vector<AttributePtr> snapshot() const;
   // Collectable, with the list already locked.

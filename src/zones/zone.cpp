@@ -96,6 +96,8 @@ zone loadZone(const std::filesystem::path& path, const std::string& defaultRef) 
   }
 
   logging::Printf("Loading {}: {} ({})", base, z.name, z.ref);
+  z.locations.reserve(jar.size());
+  z.store.reserve(jar.size());
   for (std::size_t at = first; at < jar.size(); ++at) {
     const auto i = static_cast<std::int64_t>(at - first);
     recordjar::Record& record = jar[at];
@@ -105,10 +107,10 @@ zone loadZone(const std::filesystem::path& path, const std::string& defaultRef) 
       continue;
     }
     std::string ref = recordjar::decode::Keyword(*refField);
-    // Every Thing of a zone gets a description, empty where its record has none.
-    record.Set("DESCRIPTION", text::Unfold(record.Value("DESCRIPTION")));
+    // Every Thing of a zone gets a description, unfolded, and empty where its record has
+    // none.
     attr::ThingPtr thing = attr::Thing::New();
-    thing->Unmarshal(i, record);
+    thing->Unmarshal(i, record, text::Unfold(record.Value("DESCRIPTION")));
 
     if (attr::FindExits(*thing).Found()) {
       if (z.locations.contains(ref)) {
