@@ -1,23 +1,47 @@
 #include "attr/internal/registry.h"
 
+#include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
-#include "text/dictionary.h"
 #include "text/unicode.h"
 
 namespace attr::internal {
 namespace {
 
-// Written at start-up only, then read by any thread without a lock.
-std::unordered_map<std::string, const has::Attribute*>& marshalers() {
-  static auto* table = new std::unordered_map<std::string, const has::Attribute*>();
+struct nameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const noexcept {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+using marshalerTable =
+    std::unordered_map<std::string, const has::Attribute*, nameHash, std::equal_to<>>;
+
+// Written at start-up only, then read by any thread without a lock; looked up by a view, so
+// that reading a field costs no allocation.
+marshalerTable& marshalers() {
+  static auto* table = new marshalerTable();
   return *table;
 }
 
-const text::Dictionary& ignoredFields() {
-  static const auto* fields = new text::Dictionary{"location", "zonelinks"};
-  return *fields;
+// Fields the zone loader reads itself. A constant list rather than a dictionary with a lock:
+// every field of every record asks, from every loading thread at once.
+constexpr std::array<std::string_view, 2> ignoredFields{"LOCATION", "ZONELINKS"};
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -28,12 +52,15 @@ void AddMarshaler(const has::Attribute& prototype, std::initializer_list<std::st
 
 const has::Attribute* Marshaler(std::string_view name) {
   const auto& table = marshalers();
-  const auto it = table.find(std::string(name));
+  const auto it = table.find(name);
   return it == table.end() ? nullptr : it->second;
 }
 
 bool IgnoredField(std::string_view name) {
-  return ignoredFields().Contains(name);
+  for (const std::string_view field : ignoredFields) {
+    if (sameIgnoringAsciiCase(name, field)) return true;
+  }
+  return false;
 }
 
 }  // namespace attr::internal
