@@ -1,12 +1,30 @@
 #include "attr/internal/uid.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 namespace attr::internal {
 namespace {
 
 std::atomic<std::uint64_t> nextUID{0};
-std::atomic<std::uint64_t> thingCount{0};
+
+// The count of live Things, spread over counters of their own cache line each, so that
+// threads making Things at once (loading zones side by side) do not take turns at one line.
+// A Thing may go on another thread than it came on, so one counter may run below zero; the
+// sum is the count.
+struct alignas(64) countShard {
+  std::atomic<std::int64_t> n{0};
+};
+constexpr std::size_t shardCount = 32;
+countShard shards[shardCount];
+std::atomic<std::size_t> nextShard{0};
+
+countShard& ownShard() {
+  thread_local countShard& shard =
+      shards[nextShard.fetch_add(1, std::memory_order_relaxed) % shardCount];
+  return shard;
+}
 
 }  // namespace
 
@@ -28,13 +46,15 @@ std::string FormatUID(std::uint64_t n) {
 }
 
 std::uint64_t ThingCount() {
-  return thingCount.load(std::memory_order_relaxed);
+  std::int64_t sum = 0;
+  for (const countShard& shard : shards) sum += shard.n.load(std::memory_order_relaxed);
+  return sum < 0 ? 0 : static_cast<std::uint64_t>(sum);
 }
 void RaiseThingCount() {
-  thingCount.fetch_add(1, std::memory_order_relaxed);
+  ownShard().n.fetch_add(1, std::memory_order_relaxed);
 }
 void LowerThingCount() {
-  thingCount.fetch_sub(1, std::memory_order_relaxed);
+  ownShard().n.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace attr::internal
