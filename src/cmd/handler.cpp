@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cmd/look.h"
+#include "cmd/move.h"
 #include "cmd/state.h"
 #include "text/unicode.h"
 
@@ -73,7 +75,13 @@ void dispatchHandler(state& s) {
 
 void RegisterHandlers() {
   static std::once_flag once;
-  std::call_once(once, [] { addHandler(std::make_shared<emptyHandler>(), {""}); });
+  std::call_once(once, [] {
+    addHandler(std::make_shared<emptyHandler>(), {""});
+    addHandler(std::make_shared<look>(), {"L", "LOOK"});
+    addHandler(std::make_shared<move>(),
+               {"N", "NE", "E", "SE", "S", "SW", "W", "NW", "U", "D", "NORTH", "NORTHEAST", "EAST",
+                "SOUTHEAST", "SOUTH", "SOUTHWEST", "WEST", "NORTHWEST", "UP", "DOWN"});
+  });
 }
 
 const std::string& tomb() {
