@@ -53,6 +53,12 @@ handler* findHandler(std::string_view word) {
   return it == table.end() ? nullptr : it->second.get();
 }
 
+std::shared_ptr<handler> sharedHandler(std::string_view word) {
+  const handlerTable& table = handlers();
+  auto it = table.find(text::Upper(word));
+  return it == table.end() ? nullptr : it->second;
+}
+
 std::vector<std::string> handlerWords() {
   std::vector<std::string> words;
   words.reserve(handlers().size());

@@ -30,6 +30,8 @@ void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_vi
 void removeHandlers(std::initializer_list<std::string_view> words);
 // The handler filed under the upper-cased `word`, or null.
 handler* findHandler(std::string_view word);
+// The same, shared: for tests that stand in for a handler and put it back afterwards.
+std::shared_ptr<handler> sharedHandler(std::string_view word);
 // Every registered word, sorted.
 std::vector<std::string> handlerWords();
 

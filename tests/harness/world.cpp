@@ -154,11 +154,20 @@ ScopedHandler::ScopedHandler(std::initializer_list<std::string_view> words, Proc
     : words_(words.begin(), words.end()) {
   cmd::RegisterHandlers();
   auto h = std::make_shared<functionHandler>(std::move(process));
-  for (const std::string& word : words_) cmd::addHandler(h, {word});
+  for (const std::string& word : words_) {
+    replaced_.push_back(cmd::sharedHandler(word));
+    cmd::addHandler(h, {word});
+  }
 }
 
 ScopedHandler::~ScopedHandler() {
-  for (const std::string& word : words_) cmd::removeHandlers({word});
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    if (replaced_[i] != nullptr) {
+      cmd::addHandler(replaced_[i], {words_[i]});
+    } else {
+      cmd::removeHandlers({words_[i]});
+    }
+  }
 }
 
 }  // namespace harness

@@ -20,6 +20,7 @@
 #include "has/player.h"
 
 namespace cmd {
+class handler;
 class state;
 }  // namespace cmd
 
@@ -91,7 +92,8 @@ class World {
   std::vector<playerEntry> players_;
 };
 
-// A stand-in handler filed under `words` for as long as it lives.
+// A stand-in handler filed under `words` for as long as it lives; the handlers it stood in
+// for are filed again afterwards.
 class ScopedHandler {
  public:
   using Process = std::function<void(cmd::state&)>;
@@ -102,6 +104,7 @@ class ScopedHandler {
 
  private:
   std::vector<std::string> words_;
+  std::vector<std::shared_ptr<cmd::handler>> replaced_;  // one a word, null for none
 };
 
 }  // namespace harness
