@@ -1,0 +1,80 @@
+// The shipped world walked end to end: from the village green through every zone, each step
+// through the command engine, checking that each move arrives where the map says.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "attr/inventory.h"
+#include "attr/kinds.h"
+#include "attr/name.h"
+#include "attr/player.h"
+#include "attr/thing.h"
+#include "cmd/cmd.h"
+#include "cmd/handler.h"
+#include "harness/world.h"
+#include "support/log_capture.h"
+#include "zones/world.h"
+
+namespace zones {
+namespace {
+
+struct step {
+  std::string_view direction;
+  std::string_view arrive;  // the title LOOK shows on arrival
+};
+
+TEST(ShippedWorldTest, ARouteThroughEveryZone) {
+  attr::RegisterKinds();
+  cmd::RegisterHandlers();
+  const testing_support::LogCapture quiet;
+  const std::unique_ptr<World> world = LoadFrom(BRENMOR_SHIPPED_DATA);
+  ASSERT_EQ(world->zones.size(), 4u);
+
+  harness::CaptureWriter writer;
+  const attr::ThingPtr walker = attr::Thing::New(
+      {attr::NewName("Wren"), attr::NewPlayer(writer), attr::NewInventory()});
+  has::Inventory& green = attr::FindInventory(*world->Location("HOLLIN", "GREEN"));
+  green.Lock();
+  green.Add(walker);
+  green.Enable(walker);
+  green.Unlock();
+
+  const std::vector<step> route{
+      {"s", "Well Lane"},
+      {"s", "The ford"},
+      {"e", "The end of the causeway"},  // into the marsh
+      {"e", "On the causeway"},
+      {"e", "The stilt landing"},
+      {"w", "On the causeway"},
+      {"w", "The end of the causeway"},
+      {"w", "The ford"},  // back to the village
+      {"n", "Well Lane"},
+      {"n", "Hollin Green"},
+      {"n", "The north road"},
+      {"n", "The edge of Ashgrove Wood"},  // into the wood
+      {"n", "A path under the beeches"},
+      {"n", "The burners' clearing"},
+      {"n", "Beneath the old oak"},
+      {"n", "The foot of the ridge"},
+      {"u", "The scree slope"},  // up onto the crag
+      {"u", "The crag path"},
+      {"n", "The high meadow"},
+      {"e", "Before the Harrow"},
+      {"e", "Inside the Harrow"},  // through the gate, open at rest
+      {"u", "On the tower stair"},
+      {"u", "The top of the Harrow"},
+  };
+  writer.Take();
+  for (const step& s : route) {
+    cmd::Parse(walker, s.direction);
+    EXPECT_THAT(writer.Take(), ::testing::StartsWith("\033[36m" + std::string(s.arrive) + "\033[0m\n"))
+        << "going " << s.direction << " to " << s.arrive;
+  }
+  walker->Free();
+}
+
+}  // namespace
+}  // namespace zones
