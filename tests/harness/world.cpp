@@ -57,8 +57,11 @@ World::World() { cmd::RegisterHandlers(); }
 
 World::~World() {
   for (playerEntry& p : players_) p.thing->Free();
-  for (attr::ThingPtr& t : loose_) t->Free();
+  // A location frees what it holds; only what was taken out of every inventory is left.
   for (attr::ThingPtr& t : locations_) t->Free();
+  for (attr::ThingPtr& t : loose_) {
+    if (!t->Freed()) t->Free();
+  }
 }
 
 attr::ThingPtr World::Location(std::string name, std::string description) {
