@@ -4,6 +4,7 @@
 
 #include "attr/action.h"
 #include "attr/alias.h"
+#include "attr/body.h"
 #include "attr/description.h"
 #include "attr/door.h"
 #include "attr/exits.h"
@@ -36,6 +37,7 @@ void RegisterKinds() {
     RegisterResetKinds();
     RegisterDoorKinds();
     RegisterStartKinds();
+    RegisterEquipmentKinds();
   });
 }
 

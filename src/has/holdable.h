@@ -1,0 +1,18 @@
+#pragma once
+// The Holdable capability: an item that can be held, and the body slots that takes. It can also
+// veto: an item in use cannot be junked.
+
+#include "has/attribute.h"
+#include "has/slotable.h"
+
+namespace has {
+
+class Holdable : public virtual Slotable {
+ public:
+  static constexpr Capability capability = Capability::Holdable;
+
+  // True: marks the interface.
+  virtual bool IsHoldable() const = 0;
+};
+
+}  // namespace has

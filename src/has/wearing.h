@@ -1,0 +1,21 @@
+#pragma once
+// The Wearing capability: the items of its own inventory that the owner wears when it is
+// loaded or reset. When a player is saved, what the body uses is written instead.
+
+#include <string>
+#include <vector>
+
+#include "has/attribute.h"
+
+namespace has {
+
+class Wearing : public virtual Attribute {
+ public:
+  static constexpr Capability capability = Capability::Wearing;
+
+  // The references of those items, sorted and distinct: zone references in a zone file,
+  // UIDs in a player file. Empty on the absent attribute. The list never changes.
+  virtual const std::vector<std::string>& Worn() const = 0;
+};
+
+}  // namespace has
