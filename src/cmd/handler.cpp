@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cmd/examine.h"
+#include "cmd/inventory.h"
 #include "cmd/look.h"
 #include "cmd/move.h"
 #include "cmd/state.h"
@@ -83,6 +85,8 @@ void RegisterHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
     addHandler(std::make_shared<emptyHandler>(), {""});
+    addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
+    addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});
     addHandler(std::make_shared<look>(), {"L", "LOOK"});
     addHandler(std::make_shared<move>(),
                {"N", "NE", "E", "SE", "S", "SW", "W", "NW", "U", "D", "NORTH", "NORTHEAST", "EAST",
