@@ -271,6 +271,7 @@ TEST(IsProblemTest, ProgressLinesAreNotProblems) {
   }
   for (const std::string_view line :
        {"Ignoring empty zone: a.kvz", "Door.unmarshal unknown attribute: \"X\": \"Y\"",
+        "  \"the smith\", ref: \"SMITH\" - body not found, cannot wield items",
         "[Record 3] Warning: overwriting duplicate reference T"}) {
     EXPECT_TRUE(IsProblem(line)) << line;
   }

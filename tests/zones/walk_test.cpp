@@ -26,21 +26,49 @@ struct step {
   std::string_view arrive;  // the title LOOK shows on arrival
 };
 
-TEST(ShippedWorldTest, ARouteThroughEveryZone) {
-  attr::RegisterKinds();
-  cmd::RegisterHandlers();
-  const testing_support::LogCapture quiet;
-  const std::unique_ptr<World> world = LoadFrom(BRENMOR_SHIPPED_DATA);
-  ASSERT_EQ(world->zones.size(), 4u);
+// The shipped world with one player in it, at `zone`:`location`.
+class ShippedWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    attr::RegisterKinds();
+    cmd::RegisterHandlers();
+    world = LoadFrom(BRENMOR_SHIPPED_DATA);
+    ASSERT_EQ(world->zones.size(), 4u);
+  }
+  void TearDown() override {
+    if (walker != nullptr) walker->Free();
+    world.reset();
+  }
 
+  void enter(std::string_view zone, std::string_view location) {
+    walker = attr::Thing::New({attr::NewName("Wren"), attr::NewPlayer(writer), attr::NewInventory()});
+    has::Inventory& here = attr::FindInventory(*world->Location(zone, location));
+    here.Lock();
+    here.Add(walker);
+    here.Enable(walker);
+    here.Unlock();
+    writer.Take();
+  }
+
+  const testing_support::LogCapture quiet;
+  std::unique_ptr<World> world;
   harness::CaptureWriter writer;
-  const attr::ThingPtr walker = attr::Thing::New(
-      {attr::NewName("Wren"), attr::NewPlayer(writer), attr::NewInventory()});
-  has::Inventory& green = attr::FindInventory(*world->Location("HOLLIN", "GREEN"));
-  green.Lock();
-  green.Add(walker);
-  green.Enable(walker);
-  green.Unlock();
+  attr::ThingPtr walker;
+};
+
+TEST_F(ShippedWorldTest, CreaturesStartWithTheirEquipment) {
+  enter("HOLLIN", "SMITHY");
+  cmd::Parse(walker, "examine gwil");
+  EXPECT_THAT(writer.Take(), ::testing::HasSubstr("They are wearing a scorched leather apron. "
+                                                  "They are wielding a smith's hammer."));
+  walker->Free();
+  enter("HOLLIN", "COMMON_ROOM");
+  cmd::Parse(walker, "examine dorran");
+  EXPECT_THAT(writer.Take(), ::testing::HasSubstr("They are holding a pewter tankard."));
+}
+
+TEST_F(ShippedWorldTest, ARouteThroughEveryZone) {
+  enter("HOLLIN", "GREEN");
 
   const std::vector<step> route{
       {"s", "Well Lane"},
@@ -67,13 +95,11 @@ TEST(ShippedWorldTest, ARouteThroughEveryZone) {
       {"u", "On the tower stair"},
       {"u", "The top of the Harrow"},
   };
-  writer.Take();
   for (const step& s : route) {
     cmd::Parse(walker, s.direction);
     EXPECT_THAT(writer.Take(), ::testing::StartsWith("\033[36m" + std::string(s.arrive) + "\033[0m\n"))
         << "going " << s.direction << " to " << s.arrive;
   }
-  walker->Free();
 }
 
 }  // namespace
