@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "attr/barrier.h"
 #include "attr/door.h"
 #include "attr/exits.h"
 #include "attr/inventory.h"
@@ -114,6 +115,21 @@ TEST_F(LookMoveTest, RefusedMoves) {
   EXPECT_EQ(world.Output(alice), delivered("\033[33mYou can't see anywhere to go from here."));
   attr::FindInventory(*closet).Move(alice, World::InventoryOf(hall));
   closet->Free();
+}
+
+TEST_F(LookMoveTest, ABarrierStopsOnlyThoseItDenies) {
+  const attr::ThingPtr warden = world.Container("the warden", hall);
+  warden->Add(attr::NewBarrier(attr::East, {"CAT"}, {"PLAYER"}));
+  const attr::ThingPtr dave = world.Player("Dave", hall, {"PLAYER"});
+  const attr::ThingPtr tom = world.Player("Tom", hall, {"PLAYER", "CAT"});
+  World::Parse(dave, "e");
+  EXPECT_EQ(world.Output(dave),
+            delivered("\033[31mYou cannot go east, the warden is blocking your way."));
+  EXPECT_EQ(attr::FindLocate(*dave).Where(), &World::InventoryOf(hall));
+  for (const attr::ThingPtr& through : {tom, alice}) {  // allowed, and not named at all
+    World::Parse(through, "e");
+    EXPECT_EQ(attr::FindLocate(*through).Where(), &World::InventoryOf(yard));
+  }
 }
 
 TEST_F(LookMoveTest, AnExitBackIntoTheSameLocationStillMoves) {
