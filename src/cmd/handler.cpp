@@ -89,8 +89,9 @@ void RegisterHandlers() {
     addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});
     addHandler(std::make_shared<look>(), {"L", "LOOK"});
     addHandler(std::make_shared<move>(),
-               {"N", "NE", "E", "SE", "S", "SW", "W", "NW", "U", "D", "NORTH", "NORTHEAST", "EAST",
-                "SOUTHEAST", "SOUTH", "SOUTHWEST", "WEST", "NORTHWEST", "UP", "DOWN"});
+               {"N",     "NE",        "E",    "SE",        "S",         "SW",   "W",
+                "NW",    "U",         "D",    "NORTH",     "NORTHEAST", "EAST", "SOUTHEAST",
+                "SOUTH", "SOUTHWEST", "WEST", "NORTHWEST", "UP",        "DOWN"});
   });
 }
 

@@ -43,8 +43,7 @@ void look::process(state& s) {
   if (message::Len(out) != before) message::Send(out, "");
   message::Send(out, "\033[36m", attr::FindExits(*location).List());
 
-  message::SendInfo(s.msg.Observer,
-                    text::TitleFirst(attr::FindName(*s.actor).NameText("Someone")),
+  message::SendInfo(s.msg.Observer, text::TitleFirst(attr::FindName(*s.actor).NameText("Someone")),
                     " starts looking around.");
   s.ok = true;
 }

@@ -49,16 +49,16 @@ std::vector<Result> matchAllLists(const std::vector<std::string>& words,
 
 // Matches the one description at the end of `words` against the lists joined in order.
 template <typename... Lists>
-  requires(std::same_as<Lists, Things> && ...)
-Matched Match(const std::vector<std::string>& words, const Lists&... lists) {
+requires(std::same_as<Lists, Things>&&...) Matched
+    Match(const std::vector<std::string>& words, const Lists&... lists) {
   return matchLists(words, {&lists...});
 }
 
 // Matches every description in `words`. The results follow the descriptions in input order; a
 // Thing named twice is listed once; adjacent words that name nothing make one Unknown result.
 template <typename... Lists>
-  requires(sizeof...(Lists) > 0 && (std::same_as<Lists, Things> && ...))
-std::vector<Result> MatchAll(const std::vector<std::string>& words, const Lists&... lists) {
+requires(sizeof...(Lists) > 0 && (std::same_as<Lists, Things> && ...)) std::vector<Result> MatchAll(
+    const std::vector<std::string>& words, const Lists&... lists) {
   return matchAllLists(words, {&lists...});
 }
 

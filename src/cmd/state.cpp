@@ -193,8 +193,8 @@ void state::script(bool toActor, bool toParticipant, bool toObservers, std::stri
       s.cmd = std::move(cmd);
       s.scripting = scripting;
     }
-  } const saved{*this,    std::move(input),      std::move(words),     std::move(cmd),
-                scripting, actorWasSilent, participantWasSilent, observers};
+  } const saved{*this,     std::move(input), std::move(words),     std::move(cmd),
+                scripting, actorWasSilent,   participantWasSilent, observers};
 
   // A blank nested line is the empty command, not the enclosing one run again.
   input.clear();

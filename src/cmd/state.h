@@ -49,7 +49,8 @@ class state {
   // The same with the pieces joined by single spaces.
   template <typename... S>
   void script(bool toActor, bool toParticipant, bool toObservers, const S&... pieces) {
-    script(toActor, toParticipant, toObservers, std::string_view(join({std::string_view(pieces)...})));
+    script(toActor, toParticipant, toObservers,
+           std::string_view(join({std::string_view(pieces)...})));
   }
   template <typename... S>
   void scriptAll(const S&... pieces) {

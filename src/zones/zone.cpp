@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
 #include "recordjar/recordjar.h"
+#include "text/color.h"
 #include "text/unfold.h"
 #include "zones/zone.h"
 
@@ -107,10 +108,15 @@ zone loadZone(const std::filesystem::path& path, const std::string& defaultRef) 
       continue;
     }
     std::string ref = recordjar::decode::Keyword(*refField);
+    // A world builder's [RED] means red: the texts players see get their colour codes now.
+    if (const auto writing = record.Get("WRITING");
+        writing && writing->find(']') != std::string_view::npos) {
+      record.Set("WRITING", text::Colorize(*writing));
+    }
     // Every Thing of a zone gets a description, unfolded, and empty where its record has
     // none.
     attr::ThingPtr thing = attr::Thing::New();
-    thing->Unmarshal(i, record, text::Unfold(record.Value("DESCRIPTION")));
+    thing->Unmarshal(i, record, text::Colorize(text::Unfold(record.Value("DESCRIPTION"))));
 
     if (attr::FindExits(*thing).Found()) {
       if (z.locations.contains(ref)) {

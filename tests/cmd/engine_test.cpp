@@ -32,10 +32,14 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-std::string red(std::string_view text) { return "\033[31m" + std::string(text) + "\n"; }
+std::string red(std::string_view text) {
+  return "\033[31m" + std::string(text) + "\n";
+}
 
 // What an actor sees: its buffer's text, then the prompt.
-std::string toActor(std::string_view bytes) { return std::string(bytes) + std::string(prompt); }
+std::string toActor(std::string_view bytes) {
+  return std::string(bytes) + std::string(prompt);
+}
 // What a participant or an observer sees: a line feed first, off the prompt line; a reset goes
 // in front when the first message has no colour of its own.
 std::string toOther(std::string_view bytes) {
@@ -43,7 +47,9 @@ std::string toOther(std::string_view bytes) {
   return "\n" + toActor(bytes);
 }
 
-std::string nameOf(const attr::ThingPtr& t) { return attr::FindName(*t).NameText("?"); }
+std::string nameOf(const attr::ThingPtr& t) {
+  return attr::FindName(*t).NameText("?");
+}
 
 has::Inventory* exitOf(const state& s, attr::Direction d) {
   return s.where == nullptr ? nullptr : attr::FindExits(*s.where->Parent()).LeadsTo(d);
@@ -71,7 +77,9 @@ TEST(TokenizeTest, SplitsDropsStopWordsAndUpperCases) {
       {"a the AN", "Eh?", {}, {"a", "the", "AN"}},
       {"tHe LoOk", "LOOK", {}, {"LoOk"}},
       {"the say Hello  there", "SAY", {"HELLO", "THERE"}, {"say", "Hello", "there"}},
-      {"get the red apple from the box", "GET", {"RED", "APPLE", "BOX"},
+      {"get the red apple from the box",
+       "GET",
+       {"RED", "APPLE", "BOX"},
        {"the", "red", "apple", "from", "the", "box"}},
       {"say ſome über", "SAY", {"ÜBER"}, {"ſome", "über"}},
   };
@@ -193,7 +201,7 @@ TEST_F(EngineTest, TwoMoreLocksMeanFourRoundsAndOneChange) {
   EXPECT_EQ(world.Output(alice), toActor("\033[32mThe crate moves.\n"));
   EXPECT_EQ(world.Output(carol), toOther("\033[33mThe crate slides away.\n"));
   EXPECT_EQ(world.Output(dave), toOther("\033[33mA crate slides in.\n"));
-  EXPECT_EQ(world.Output(bob), "");  // nothing for the hall
+  EXPECT_EQ(world.Output(bob), "");   // nothing for the hall
   EXPECT_EQ(world.Output(erin), "");  // never locked
 }
 

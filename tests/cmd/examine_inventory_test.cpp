@@ -24,8 +24,12 @@ namespace {
 using harness::prompt;
 using harness::World;
 
-std::string toActor(std::string_view text) { return std::string(text) + "\n" + std::string(prompt); }
-std::string toOther(std::string_view text) { return "\n" + toActor(text); }
+std::string toActor(std::string_view text) {
+  return std::string(text) + "\n" + std::string(prompt);
+}
+std::string toOther(std::string_view text) {
+  return "\n" + toActor(text);
+}
 
 class ExamineTest : public ::testing::Test {
  protected:
@@ -78,7 +82,8 @@ TEST_F(ExamineTest, CarriedAndLyingThingsAreStudiedAloud) {
   const attr::ThingPtr ball = world.Item("a red ball", alice, {"BALL"});
   ball->Add(attr::NewDescription("Bright and bouncy."));
   World::Parse(alice, "examine ball");
-  EXPECT_EQ(world.Output(alice), toActor("\033[32mYou examine the red ball.\033[0m\nBright and bouncy."));
+  EXPECT_EQ(world.Output(alice),
+            toActor("\033[32mYou examine the red ball.\033[0m\nBright and bouncy."));
   EXPECT_EQ(world.Output(carol), toOther("\033[33mAlice studies a red ball they are carrying."));
 
   const attr::ThingPtr box = world.Container("a box", hall, {"BOX"});
@@ -93,9 +98,10 @@ TEST_F(ExamineTest, CarriedAndLyingThingsAreStudiedAloud) {
 TEST_F(ExamineTest, ACreaturesEquipmentAndAPlayerAsParticipant) {
   guard();
   World::Parse(alice, "examine guard");
-  EXPECT_EQ(world.Output(alice),
-            toActor("\033[32mYou examine the guard.\033[0m\n"
-                    "They are wearing a mail shirt. They are holding a torch and wielding a sword."));
+  EXPECT_EQ(
+      world.Output(alice),
+      toActor("\033[32mYou examine the guard.\033[0m\n"
+              "They are wearing a mail shirt. They are holding a torch and wielding a sword."));
   EXPECT_EQ(world.Output(carol), toOther("\033[33mAlice studies the guard."));
 
   const attr::ThingPtr bob = world.Player("Bob", hall, {"BOB"});

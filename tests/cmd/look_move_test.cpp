@@ -22,7 +22,9 @@ namespace {
 using harness::prompt;
 using harness::World;
 
-std::string delivered(std::string_view text) { return std::string(text) + "\n" + std::string(prompt); }
+std::string delivered(std::string_view text) {
+  return std::string(text) + "\n" + std::string(prompt);
+}
 
 class LookMoveTest : public ::testing::Test {
  protected:
@@ -43,13 +45,12 @@ class LookMoveTest : public ::testing::Test {
 TEST_F(LookMoveTest, LookShowsTitleDescriptionWhoAndWhatAndExits) {
   world.Item("a brass lamp", hall);
   World::Parse(alice, "look");
-  EXPECT_EQ(world.Output(alice),
-            delivered("\033[36mThe great hall\033[0m\n"
-                      "A long hall. Banners hang high.\n"
-                      "\n\033[32mYou see Bob here."
-                      "\n\033[33mYou see a brass lamp here."
-                      "\n"
-                      "\n\033[36mYou can see exits north and east."));
+  EXPECT_EQ(world.Output(alice), delivered("\033[36mThe great hall\033[0m\n"
+                                           "A long hall. Banners hang high.\n"
+                                           "\n\033[32mYou see Bob here."
+                                           "\n\033[33mYou see a brass lamp here."
+                                           "\n"
+                                           "\n\033[36mYou can see exits north and east."));
   EXPECT_EQ(world.Output(bob), "\n\033[33mAlice starts looking around.\n" + std::string(prompt));
 }
 
@@ -79,11 +80,12 @@ TEST_F(LookMoveTest, MovingTellsBothSidesAndShowsTheNewPlace) {
   const attr::ThingPtr carol = world.Player("Carol", yard);
   World::Parse(alice, "e");
   EXPECT_EQ(attr::FindLocate(*alice).Where(), &World::InventoryOf(yard));
-  EXPECT_EQ(world.Output(alice), delivered("\033[36mYard\033[0m\n"
-                                           "A muddy yard.\n"
-                                           "\n\033[32mYou see Carol here."
-                                           "\n"
-                                           "\n\033[36mThe only exit you can see from here is west."));
+  EXPECT_EQ(world.Output(alice),
+            delivered("\033[36mYard\033[0m\n"
+                      "A muddy yard.\n"
+                      "\n\033[32mYou see Carol here."
+                      "\n"
+                      "\n\033[36mThe only exit you can see from here is west."));
   EXPECT_EQ(world.Output(bob), "\n\033[33mYou see Alice go east.\n" + std::string(prompt));
   EXPECT_EQ(world.Output(carol), "\n\033[33mYou see Alice enter.\n" + std::string(prompt));
 }
@@ -95,9 +97,10 @@ TEST_F(LookMoveTest, RefusedMoves) {
   };
   const attr::ThingPtr door = world.Item("the oak door", hall);
   door->Add(attr::NewDoor(attr::East, false, {}, {}));
-  for (const refusal& r : {refusal{"west", "\033[31mYou can't go west from here!"},
-                           refusal{"EAST", "\033[31mYou cannot go east, the oak door is blocking your way."},
-                           refusal{"e", "\033[31mYou cannot go east, the oak door is blocking your way."}}) {
+  for (const refusal& r :
+       {refusal{"west", "\033[31mYou can't go west from here!"},
+        refusal{"EAST", "\033[31mYou cannot go east, the oak door is blocking your way."},
+        refusal{"e", "\033[31mYou cannot go east, the oak door is blocking your way."}}) {
     World::Parse(alice, r.word);
     EXPECT_EQ(world.Output(alice), delivered(r.message)) << r.word;
     EXPECT_EQ(attr::FindLocate(*alice).Where(), &World::InventoryOf(hall)) << r.word;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "attr/description.h"
 #include "attr/door.h"
 #include "attr/exits.h"
 #include "attr/internal/uid.h"
@@ -21,6 +22,7 @@
 #include "attr/start.h"
 #include "attr/thing.h"
 #include "attr/vetoes.h"
+#include "attr/writing.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zones/world.h"
@@ -171,6 +173,17 @@ TEST_F(PlacementTest, OnlyLocationsAndCopiesRemain) {
   EXPECT_EQ(world->LocationCount(), 2u);
   EXPECT_EQ(world->PlacedCount(), 5u);
   EXPECT_THAT(world->zones.at("FARM").store, IsEmpty());
+}
+
+TEST_F(LoaderTest, ColourPlaceholdersInTextsBecomeCodes) {
+  zoneFile(
+      "z.kvz",
+      "ref: L1\nexits: N→L1\nstart:\nwriting: [BOLD]EXIT[NORMAL]\n\nA [RED]red\n[RESET] door.\n");
+  load();
+  const attr::ThingPtr l1 = location("ZONE_0", "L1");
+  EXPECT_EQ(attr::FindAllDescription(*l1).front()->DescriptionText(),
+            "A \033[31mred \033[0m door.");
+  EXPECT_EQ(attr::FindWriting(*l1).WritingText(), "\033[1mEXIT\033[22m");
 }
 
 TEST_F(LoaderTest, MistakesAreLoggedAndSkipped) {

@@ -41,7 +41,8 @@ class ShippedWorldTest : public ::testing::Test {
   }
 
   void enter(std::string_view zone, std::string_view location) {
-    walker = attr::Thing::New({attr::NewName("Wren"), attr::NewPlayer(writer), attr::NewInventory()});
+    walker =
+        attr::Thing::New({attr::NewName("Wren"), attr::NewPlayer(writer), attr::NewInventory()});
     has::Inventory& here = attr::FindInventory(*world->Location(zone, location));
     here.Lock();
     here.Add(walker);
@@ -97,7 +98,8 @@ TEST_F(ShippedWorldTest, ARouteThroughEveryZone) {
   };
   for (const step& s : route) {
     cmd::Parse(walker, s.direction);
-    EXPECT_THAT(writer.Take(), ::testing::StartsWith("\033[36m" + std::string(s.arrive) + "\033[0m\n"))
+    EXPECT_THAT(writer.Take(),
+                ::testing::StartsWith("\033[36m" + std::string(s.arrive) + "\033[0m\n"))
         << "going " << s.direction << " to " << s.arrive;
   }
 }
