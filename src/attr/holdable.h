@@ -3,60 +3,27 @@
 // most things). Any plain object can be held in one hand without one: see FindHoldable.
 // While the item is in use, it refuses to be junked.
 //
-// Thread-safety: the slot list is constant after construction and shared between copies, so
-// every operation is safe from any thread without a lock of its own. The absent Holdable is
-// one immortal object with no slots.
+// Shares its implementation with the other slot kinds: see SlotItem.
 
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "attr/attribute.h"
+#include "attr/slot_item.h"
 #include "has/holdable.h"
-#include "has/vetoes.h"
 
 namespace attr {
 
 class Thing;
 
-class Holdable final : public Kind<has::Holdable, has::Vetoes> {
- public:
-  using Names = std::vector<std::string>;
-
-  // The absent Holdable (Found is false, no slots); also the registry's prototype.
-  static Holdable& Absent();
-  // Shares `slots`; null counts as none.
-  explicit Holdable(std::shared_ptr<const Names> slots);
-
-  // has::Holdable
-  bool IsHoldable() const override { return true; }
-  const Names& Slots() const override { return *slots_; }
-
-  // has::Vetoes
-  using has::Vetoes::Check;
-  // Refuses JUNK while the actor's body uses the item (see JunkVeto).
-  has::VetoPtr Check(const Thing& actor, std::span<const std::string_view> cmds) const override;
-
-  // has::Attribute
-  // The copy shares the same slot list.
-  has::AttributePtr Copy() const override;
-  text::tree::Node* Dump(text::tree::Node* node) const override;
-  // "holdable": each slot name with its count.
-  has::MarshaledField Marshal() const override;
-  has::AttributePtr Unmarshal(std::string_view data) const override;
-  std::string_view TypeName() const override { return "attr::Holdable"; }
-
-  // attr::Attribute: also Slotable, which Kind does not list, as has::Holdable derives it.
-  void* As(has::Capability c) noexcept override;
-
- private:
-  struct AbsentTag {};
-  explicit Holdable(AbsentTag);
-
-  const std::shared_ptr<const Names> slots_;  // constant after construction, never null
+struct holdableTraits {
+  using Interface = has::Holdable;
+  static constexpr std::string_view field = "holdable";
+  static constexpr std::string_view typeName = "attr::Holdable";
 };
+
+using Holdable = SlotItem<holdableTraits>;
 
 std::shared_ptr<Holdable> NewHoldable(std::vector<std::string> slots);
 // The Holdable of `thing`. A Thing with neither a Holdable nor a Body gets a new one-hand

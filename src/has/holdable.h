@@ -10,9 +10,6 @@ namespace has {
 class Holdable : public virtual Slotable {
  public:
   static constexpr Capability capability = Capability::Holdable;
-
-  // True: marks the interface.
-  virtual bool IsHoldable() const = 0;
 };
 
 }  // namespace has

@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "has/attribute.h"
+#include "has/usage.h"
 
 namespace has {
 
-class Holding : public virtual Attribute {
+class Holding : public virtual Usage {
  public:
   static constexpr Capability capability = Capability::Holding;
 
-  // The references of those items, sorted and distinct: zone references in a zone file,
-  // UIDs in a player file. Empty on the absent attribute. The list never changes.
-  virtual const std::vector<std::string>& Held() const = 0;
+  const std::vector<std::string>& Held() const { return Refs(); }
 };
 
 }  // namespace has

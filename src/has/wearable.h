@@ -10,9 +10,6 @@ namespace has {
 class Wearable : public virtual Slotable {
  public:
   static constexpr Capability capability = Capability::Wearable;
-
-  // True: marks the interface.
-  virtual bool IsWearable() const = 0;
 };
 
 }  // namespace has

@@ -10,9 +10,6 @@ namespace has {
 class Wieldable : public virtual Slotable {
  public:
   static constexpr Capability capability = Capability::Wieldable;
-
-  // True: marks the interface.
-  virtual bool IsWieldable() const = 0;
 };
 
 }  // namespace has

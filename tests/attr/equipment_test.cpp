@@ -103,7 +103,7 @@ TEST(SlotAttributeTest, OfferSlotableAndVetoes) {
     EXPECT_EQ(FindAllVetoes(*thing).size(), 1u);
     EXPECT_THAT(thing->FindAttrs<has::Slotable>().front()->Slots(), ElementsAre("HAND"));
   }
-  EXPECT_TRUE(FindWearable(*Thing::New({NewWearable({"HAND"})})).IsWearable());
+  EXPECT_TRUE(FindWearable(*Thing::New({NewWearable({"HAND"})})).Found());
   EXPECT_FALSE(FindWieldable(*Thing::New()).Found());
   EXPECT_THAT(FindWieldable(*Thing::New()).Slots(), IsEmpty());
 }
