@@ -85,9 +85,7 @@ text::tree::Node* Action::Dump(text::tree::Node* node) const {
   text::tree::Node* line = node->Append("{} {} - after: {}, jitter: {}", fmt::ptr(this), TypeName(),
                                         recordjar::encode::DurationText(after_),
                                         recordjar::encode::DurationText(jitter_));
-  const internal::PendingEvent::State state = pending_.Read();
-  line->Branch()->Append("{} {} - due: {}, source: {}", fmt::ptr(state.handle), "event::Cancel",
-                         recordjar::encode::DurationText(state.left), state.pending ? "at" : "in");
+  pending_.DumpDue(line);
   return line;
 }
 

@@ -181,9 +181,7 @@ text::tree::Node* Reset::Dump(text::tree::Node* node) const {
       node->Append("{} {} - after: {}, jitter: {}, spawn: {}, spawned: {}, wait: {}",
                    fmt::ptr(this), TypeName(), recordjar::encode::DurationText(after_),
                    recordjar::encode::DurationText(jitter_), spawn_, IsSpawned(), wait_);
-  const internal::PendingEvent::State state = pending_.Read();
-  line->Branch()->Append("{} {} - due: {}, source: {}", fmt::ptr(state.handle), "event::Cancel",
-                         recordjar::encode::DurationText(state.left), state.pending ? "at" : "in");
+  pending_.DumpDue(line);
   return line;
 }
 

@@ -1,7 +1,11 @@
 #include "attr/internal/pending_event.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
+
+#include "recordjar/encode/encoder.h"
 
 namespace attr::internal {
 
@@ -72,6 +76,12 @@ std::chrono::nanoseconds PendingEvent::DueIn() const {
 PendingEvent::State PendingEvent::Read() const {
   std::lock_guard lock(mu_);
   return State{queued_.handle.get(), queued_.handle != nullptr, timeLeftLocked()};
+}
+
+void PendingEvent::DumpDue(text::tree::Node* line) const {
+  const State state = Read();
+  line->Branch()->Append("{} {} - due: {}, source: {}", fmt::ptr(state.handle), "event::Cancel",
+                         recordjar::encode::DurationText(state.left), state.pending ? "at" : "in");
 }
 
 }  // namespace attr::internal

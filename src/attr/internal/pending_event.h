@@ -19,6 +19,7 @@
 
 #include "attr/internal/spin_shared_mutex.h"
 #include "attr/schedule.h"
+#include "text/tree/tree.h"
 
 namespace attr::internal {
 
@@ -62,6 +63,9 @@ class PendingEvent {
   bool Suspend();
 
   bool Pending() const;
+  // Appends beneath `line` the due line dumps show: the handle, the time left, and whether it
+  // runs "at" a pending due time or is kept "in" reserve.
+  void DumpDue(text::tree::Node* line) const;
   // The kept time left (0 while an event is pending).
   std::chrono::nanoseconds DueIn() const;
   State Read() const;
