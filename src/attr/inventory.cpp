@@ -262,14 +262,16 @@ has::AttributePtr Inventory::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
   auto copy = std::make_shared<Inventory>();
+  // Oldest first, as each Add makes the newest entry: the copy lists its Things in the
+  // original's order.
   for (const Entries* list : {&contents_, &narratives_}) {
-    for (const ThingPtr& thing : *list) {
-      ThingPtr made = thing->DeepCopy();
+    for (auto it = list->rbegin(); it != list->rend(); ++it) {
+      ThingPtr made = (*it)->DeepCopy();
       copy->Add(made);
       copy->Enable(made);
     }
   }
-  for (const ThingPtr& thing : disabled_) copy->Add(thing->DeepCopy());
+  for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it) copy->Add((*it)->DeepCopy());
   return copy;
 }
 

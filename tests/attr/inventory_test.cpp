@@ -404,6 +404,11 @@ TEST(InventoryTest, CopyHoldsDeepCopiesAndNoPlayers) {
   EXPECT_NE(copied.LockID(), inv->LockID());
   EXPECT_THAT(copied.Players(), IsEmpty());
   ASSERT_EQ(copied.Contents().size(), 2u);
+  // In the original's order, oldest first.
+  EXPECT_EQ(FindName(*copied.Contents()[0]).NameText(""),
+            FindName(*inv->Contents()[0]).NameText(""));
+  EXPECT_EQ(FindName(*copied.Contents()[1]).NameText(""),
+            FindName(*inv->Contents()[1]).NameText(""));
   ASSERT_EQ(copied.Narratives().size(), 1u);
   ASSERT_EQ(copied.Disabled().size(), 1u);
   std::set<std::string> originals{lamp->UID(), tree->UID(), pouch->UID(), key->UID()};
