@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "attr/action.h"
+#include "attr/door.h"
 #include "attr/exits.h"
 #include "attr/inventory.h"
 #include "attr/locate.h"
@@ -146,8 +147,10 @@ void linkExits(zone& z) {
 }
 
 // Places a deep copy of `templ` in `inventory` (locked by the caller): out of play with its
-// reset resumed when marked "!", else in play with its action started.
-void placeCopy(const attr::Thing& templ, has::Inventory& inventory, bool outOfPlay) {
+// reset resumed when marked "!", else in play with its action started. A door placed in
+// play marks `location` as a doorway of `z`.
+void placeCopy(zone& z, const std::string& location, const attr::Thing& templ,
+               has::Inventory& inventory, bool outOfPlay) {
   const attr::ThingPtr copy = templ.DeepCopy();
   inventory.Add(copy);
   copy->SetOrigins();
@@ -158,6 +161,7 @@ void placeCopy(const attr::Thing& templ, has::Inventory& inventory, bool outOfPl
   }
   inventory.Enable(copy);
   attr::FindAction(*copy).Schedule();
+  if (attr::FindDoor(templ).Found()) z.doorways.push_back(location);
 }
 
 // A reference with its "!" mark taken off, and whether it had one.
@@ -176,7 +180,7 @@ void copyInventories(zone& z) {
          recordjar::decode::KeywordList(location.record.Value("INVENTORY"))) {
       const auto [ref, outOfPlay] = unmark(marked);
       if (const taggedThing* templ = find(z.store, ref)) {
-        placeCopy(*templ->thing, inventory, outOfPlay);
+        placeCopy(z, lr, *templ->thing, inventory, outOfPlay);
       } else {
         logging::Printf("Invalid Inventory reference: ref not found {}", ref);
       }
@@ -194,7 +198,7 @@ void copyLocations(zone& z) {
       if (const taggedThing* location = find(z.locations, ref)) {
         has::Inventory& inventory = attr::FindInventory(*location->thing);
         const heldLocks lock(inventory);
-        placeCopy(*templ.thing, inventory, outOfPlay);
+        placeCopy(z, ref, *templ.thing, inventory, outOfPlay);
       } else if (find(z.store, ref) == nullptr) {
         logging::Printf("Invalid Inventory reference: ref not found {}", ref);
       }

@@ -1,5 +1,6 @@
 #include "zones/link.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -83,8 +84,8 @@ void linkZone(const World& world, const std::string& fz, zone& z) {
         if (tl.empty()) continue;
         const attr::ThingPtr to = world.Location(tz, tl);
         if (to == nullptr) {
-          logging::Printf("Cannot zonelink {} {} ({}), destination not found: {}:{} ", fz, fl,
-                          word, tz, tl);
+          logging::Printf("Cannot zonelink {} {} ({}), destination not found: {}:{} ", fz, fl, word,
+                          tz, tl);
           continue;
         }
         has::Inventory& destination = attr::FindInventory(*to);
@@ -112,7 +113,12 @@ void detagLocations(World& world) {
 namespace {
 
 void giveDoorsOtherSides(zone& z) {
-  for (auto& [lr, location] : z.locations) {
+  std::sort(z.doorways.begin(), z.doorways.end());
+  z.doorways.erase(std::unique(z.doorways.begin(), z.doorways.end()), z.doorways.end());
+  for (const std::string& lr : z.doorways) {
+    const auto at = z.locations.find(lr);
+    if (at == z.locations.end()) continue;
+    const taggedThing& location = at->second;
     has::Inventory& here = attr::FindInventory(*location.thing);
     std::vector<attr::ThingPtr> doors;
     {

@@ -156,15 +156,19 @@ void Load() {
 bool IsProblem(std::string_view message) {
   // The loader's progress lines; everything else it or the attributes log is a problem.
   static constexpr std::array<std::string_view, 6> progress{
-      "Loading zones", "Searching for zones matching: ", "Loading ", "Loaded ",
-      "Finished loading ", "Disabled "};
+      "Loading zones", "Searching for zones matching: ", "Loading ", "Loaded ", "Finished loading ",
+      "Disabled "};
   // The steps of assembling and linking, logged as each begins.
-  static constexpr std::array<std::string_view, 10> steps{
-      "  Linking temporary store inventories", "  Linking temporary store locations",
-      "  Checking exits",                      "  Linking exits",
-      "  Copying (Inventory)",                 "  Copying (Location)",
-      "  Closing down temporary store",        "  Linking zones",
-      "  Detagging locations",                 "  Checking other side"};
+  static constexpr std::array<std::string_view, 10> steps{"  Linking temporary store inventories",
+                                                          "  Linking temporary store locations",
+                                                          "  Checking exits",
+                                                          "  Linking exits",
+                                                          "  Copying (Inventory)",
+                                                          "  Copying (Location)",
+                                                          "  Closing down temporary store",
+                                                          "  Linking zones",
+                                                          "  Detagging locations",
+                                                          "  Checking other side"};
   for (const std::string_view step : steps) {
     if (message == step) return false;
   }

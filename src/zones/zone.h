@@ -32,6 +32,9 @@ struct zone {
   thingMap locations;
   std::vector<std::string> locationOrder;  // location references in record order
   thingMap store;                          // the templates; empty once assembled
+  // The locations a door was placed in play in, so that giving doors their other sides
+  // need not search every Thing of every location; in no particular order, maybe repeated.
+  std::vector<std::string> doorways;
 
   bool Empty() const { return locations.empty() && store.empty(); }
 };
