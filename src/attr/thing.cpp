@@ -207,9 +207,20 @@ ThingPtr DeepCopy(const ThingPtr& thing) {
 }
 
 void Thing::SetOrigins() {
-  const std::vector<has::Reset*> resets = FindAttrs<has::Reset>();
-  const std::vector<has::Locate*> locates = FindAttrs<has::Locate>();
-  if (!resets.empty() && !locates.empty()) locates.front()->SetOrigin(locates.front()->Where());
+  // One pass over the list, without making the lists of each kind: every copy the zone
+  // loader places comes here.
+  bool resets = false;
+  has::Locate* locate = nullptr;
+  {
+    std::shared_lock lock(mu_);
+    for (const AttributePtr& a : attributes_) {
+      resets = resets || a->Offers(has::Capability::Reset);
+      if (locate == nullptr && a->Offers(has::Capability::Locate)) {
+        locate = static_cast<has::Locate*>(a->As(has::Capability::Locate));
+      }
+    }
+  }
+  if (resets && locate != nullptr) locate->SetOrigin(locate->Where());
   if (has::Inventory* inventory = inventoryOf(*this)) {
     for (const ThingPtr& inside : inventory->Everything()) inside->SetOrigins();
     for (const ThingPtr& inside : inventory->Disabled()) inside->SetOrigins();
