@@ -8,8 +8,8 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "attr/exits.h"
@@ -43,8 +43,8 @@ struct benchWorld {
     // Each thread's Things apart from the others', as in the server, where every connection
     // builds its own player: neighbours in memory would share cache lines.
     for (unsigned i = 0; i < threads; ++i) {
-      locations.push_back(attr::Thing::New({attr::NewName("Room"), attr::NewExits(),
-                                            attr::NewInventory()}));
+      locations.push_back(
+          attr::Thing::New({attr::NewName("Room"), attr::NewExits(), attr::NewInventory()}));
       spacers.push_back(std::make_unique<char[]>(spacerBytes));
       ownRoom.push_back(player(locations[i]));
       spacers.push_back(std::make_unique<char[]>(spacerBytes));
@@ -96,8 +96,12 @@ void BM_PrivateWork(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ParseOwnLocation(benchmark::State& state) { runCommands(state, world->ownRoom); }
-void BM_ParseSharedLocation(benchmark::State& state) { runCommands(state, world->sharedRoom); }
+void BM_ParseOwnLocation(benchmark::State& state) {
+  runCommands(state, world->ownRoom);
+}
+void BM_ParseSharedLocation(benchmark::State& state) {
+  runCommands(state, world->sharedRoom);
+}
 
 }  // namespace
 

@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
   }
   std::printf("read as record jars: %.3f s (%.0f records/s), best of 3\n", readSeconds,
               static_cast<double>(records) / readSeconds);
-  std::printf("loaded: %.3f s (%.0f records/s), best of 3: %.2f times the reading\n",
-              loadSeconds, static_cast<double>(records) / loadSeconds, loadSeconds / readSeconds);
+  std::printf("loaded: %.3f s (%.0f records/s), best of 3: %.2f times the reading\n", loadSeconds,
+              static_cast<double>(records) / loadSeconds, loadSeconds / readSeconds);
   attr::QueueEvent = nullptr;
   std::filesystem::remove_all(dir);
   return 0;

@@ -24,7 +24,8 @@ Description::Description(std::string description)
 Description::Description(std::shared_ptr<const std::string> description)
     : Kind(false), description_(std::move(description)) {}
 
-Description::Description(AbsentTag) : Kind(true), description_(std::make_shared<const std::string>()) {}
+Description::Description(AbsentTag)
+    : Kind(true), description_(std::make_shared<const std::string>()) {}
 
 has::AttributePtr Description::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.

@@ -204,7 +204,9 @@ Pool& pool() {
   return *p;
 }
 
-threadCache::~threadCache() { pool().Retire(*this); }
+threadCache::~threadCache() {
+  pool().Retire(*this);
+}
 
 }  // namespace
 

@@ -41,7 +41,7 @@ class ActionTest : public ::testing::Test {
   ActionTest() {
     config::ResetDefaults();
     QueueEvent = [this](const ThingPtr& thing, std::string_view input,
-                         std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+                        std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
       event::Queued queued = queue_.Queue(thing, input, delay, jitter);
       std::lock_guard lock(mu_);
       dues_.push_back(queued.due);

@@ -53,7 +53,9 @@ std::vector<attr::AttributePtr> named(std::string name, std::vector<std::string>
 
 }  // namespace
 
-World::World() { cmd::RegisterHandlers(); }
+World::World() {
+  cmd::RegisterHandlers();
+}
 
 World::~World() {
   for (playerEntry& p : players_) p.thing->Free();
@@ -115,13 +117,17 @@ void World::Place(const attr::ThingPtr& thing, const attr::ThingPtr& where) {
   inventory.Enable(thing);
 }
 
-std::string World::Output(const attr::ThingPtr& player) { return writerOf(player).Take(); }
+std::string World::Output(const attr::ThingPtr& player) {
+  return writerOf(player).Take();
+}
 
 void World::ClearOutput() {
   for (playerEntry& p : players_) p.writer->Take();
 }
 
-void World::Parse(const attr::ThingPtr& actor, std::string_view line) { cmd::Parse(actor, line); }
+void World::Parse(const attr::ThingPtr& actor, std::string_view line) {
+  cmd::Parse(actor, line);
+}
 
 std::string World::Script(const attr::ThingPtr& actor, std::string_view line) {
   return cmd::Script(actor, line);

@@ -12,8 +12,8 @@ namespace {
 // Upper-cased. The list never changes once the server runs, so a constant table stands in
 // for a locked dictionary: every command consults it, and a shared lock taken by every
 // command on every core would be the one cache line they all fight over.
-constexpr std::array<std::string_view, 11> stopWords = {
-    "A", "AN", "FROM", "IN", "INTO", "OF", "OUT", "SOME", "THE", "TO", "WITH"};
+constexpr std::array<std::string_view, 11> stopWords = {"A",   "AN",   "FROM", "IN", "INTO", "OF",
+                                                        "OUT", "SOME", "THE",  "TO", "WITH"};
 constexpr std::size_t longestStopWord = 4;
 
 bool asciiUpperEquals(std::string_view word, std::string_view upper) {

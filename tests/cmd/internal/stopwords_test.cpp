@@ -12,9 +12,8 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST(StopWordsTest, LeavesOutTheElevenWordsInAnyCase) {
-  for (const std::string_view word :
-       {"a", "an", "from", "in", "into", "of", "out", "some", "the", "to", "with", "THE", "Into",
-        "ſome"}) {
+  for (const std::string_view word : {"a", "an", "from", "in", "into", "of", "out", "some", "the",
+                                      "to", "with", "THE", "Into", "ſome"}) {
     EXPECT_TRUE(IsStopWord(word)) << word;
   }
   for (const std::string_view word : {"", "look", "th", "them", "at", "on", "intoo"}) {
