@@ -26,10 +26,6 @@ namespace {
 constexpr std::string_view stateTypeName = "attr::Door::State";
 constexpr std::string_view cancelTypeName = "event::Cancel";
 
-bool isPending(const QueuedEvent& event) {
-  return event.handle != nullptr || static_cast<bool>(event.cancel);
-}
-
 // Whether the door goes back to its resting state by itself: reset plus jitter is not zero.
 // Durations from a file can be anywhere in their range; a sum too large to hold is not zero.
 bool returnsBySelf(std::chrono::nanoseconds reset, std::chrono::nanoseconds jitter) {
@@ -63,19 +59,16 @@ void Door::turn(bool open, std::string_view undo) {
   // Kept by us for the call: nothing here may lose the state under our feet.
   const std::shared_ptr<State> state = state_;
   if (state->open == open) return;
-  if (isPending(state->pending)) {
-    const std::function<void()> cancel = std::exchange(state->pending, {}).cancel;
-    if (cancel) cancel();
-  }
+  state->pending.Cancel();
   state->open = open;
   if (state->open == state->initOpen || !returnsBySelf(state->reset, state->jitter)) return;
 
   Thing* parent = Parent();
-  if (parent == nullptr || !QueueEvent) return;
+  if (parent == nullptr) return;
   // A Thing not owned by a pointer (or already going) cannot be an event's actor.
   const ThingPtr thing = parent->weak_from_this().lock();
   if (thing == nullptr) return;
-  state->pending = QueueEvent(thing, std::string(undo) + thing->UID(), state->reset, state->jitter);
+  state->pending.Schedule(thing, std::string(undo) + thing->UID(), state->reset, state->jitter);
 }
 
 void Door::Open() {
@@ -162,26 +155,21 @@ text::tree::Node* Door::Dump(text::tree::Node* node) const {
       "{} {} - reset: {}, jitter: {}, initially open: {}, open: {}", fmt::ptr(&state),
       stateTypeName, text::Quote(recordjar::encode::DurationText(state.reset)),
       text::Quote(recordjar::encode::DurationText(state.jitter)), state.initOpen, state.open);
-  const auto left =
-      std::chrono::duration_cast<std::chrono::seconds>(state.pending.due - EventNow());
-  if (isPending(state.pending) && left > std::chrono::seconds::zero()) {
-    stateLine->Branch()->Append("{} {} - due: {}", fmt::ptr(state.pending.handle.get()),
-                                cancelTypeName, recordjar::encode::DurationText(left));
+  const internal::PendingEvent::State pending = state.pending.Read();
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(pending.left);
+  if (pending.pending && left > std::chrono::seconds::zero()) {
+    stateLine->Branch()->Append("{} {} - due: {}", fmt::ptr(pending.handle), cancelTypeName,
+                                recordjar::encode::DurationText(left));
   } else {
-    stateLine->Branch()->Append("{} {} - due: expired", fmt::ptr(state.pending.handle.get()),
-                                cancelTypeName);
+    stateLine->Branch()->Append("{} {} - due: expired", fmt::ptr(pending.handle), cancelTypeName);
   }
   return line;
 }
 
 void Door::Free() {
   if (!Found()) return;
-  std::function<void()> cancel;
-  if (state_ != nullptr && isPending(state_->pending)) {
-    cancel = std::exchange(state_->pending, {}).cancel;
-  }
+  if (state_ != nullptr) state_->pending.Cancel();
   state_.reset();
-  if (cancel) cancel();
   Attribute::Free();
 }
 

@@ -9,11 +9,10 @@
 //
 // Thread-safety: the shared state and the pointer to it are guarded by the inventory locks
 // of the door's locations, which commands hold while they open, close, check or describe
-// it (opening and closing lock both sides); the state has no lock of its own. The reset,
-// jitter and resting state never change once the state is made. The door holds no lock of
-// its own while it calls the queue, which reads the Thing's name: Thing::Free frees the door
-// with the Thing's lock held. The absent Door is one immortal object that is never open,
-// blocks nothing and queues nothing.
+// it (opening and closing lock both sides). Only the pending return has a lock of its own
+// (internal::PendingEvent, shared with the other timed kinds), which is never held while the
+// queue runs. The reset, jitter and resting state never change once the state is made. The
+// absent Door is one immortal object that is never open, blocks nothing and queues nothing.
 
 #include <chrono>
 #include <memory>
@@ -23,6 +22,7 @@
 
 #include "attr/attribute.h"
 #include "attr/direction.h"
+#include "attr/internal/pending_event.h"
 #include "attr/schedule.h"
 #include "has/description.h"
 #include "has/door.h"
@@ -89,7 +89,8 @@ class Door final : public Kind<has::Door, has::Description, has::Vetoes> {
     // Guarded by the inventory locks.
     bool open;
     bool otherSide = false;
-    QueuedEvent pending;  // handle empty: nothing pending
+    // The return to rest, if one is queued; its own lock, as Free may race a command.
+    internal::PendingEvent pending{internal::PendingEvent::PastDue::Zero};
   };
   struct AbsentTag {};
   explicit Door(AbsentTag);

@@ -113,4 +113,12 @@ std::vector<has::Vetoes*> FindAllVetoes(const Thing& thing) {
   return thing.FindAttrs<has::Vetoes>();
 }
 
+has::VetoPtr CheckAllVetoes(const Thing& thing, const Thing& actor,
+                            std::span<const std::string_view> cmds) {
+  for (has::Vetoes* vetoes : FindAllVetoes(thing)) {
+    if (has::VetoPtr veto = vetoes->Check(actor, cmds)) return veto;
+  }
+  return nullptr;
+}
+
 }  // namespace attr

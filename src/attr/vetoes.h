@@ -79,5 +79,9 @@ has::Vetoes& FindVetoes(const Thing& thing);
 // Every veto checker of `thing`, in the order the attributes were added. Never null
 // pointers; valid while the caller's locks keep the attributes in the Thing's list.
 std::vector<has::Vetoes*> FindAllVetoes(const Thing& thing);
+// The first veto any checker of `thing` has against `actor` doing one of `cmds`, asking the
+// checkers in attribute order; null when none objects.
+has::VetoPtr CheckAllVetoes(const Thing& thing, const Thing& actor,
+                            std::span<const std::string_view> cmds);
 
 }  // namespace attr

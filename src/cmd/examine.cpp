@@ -40,10 +40,8 @@ std::vector<std::string> namesOf(const std::vector<attr::ThingPtr>& things,
 }
 
 has::VetoPtr vetoOf(const attr::Thing& actor, const attr::Thing& thing) {
-  for (has::Vetoes* vetoes : attr::FindAllVetoes(thing)) {
-    if (has::VetoPtr veto = vetoes->Check(actor, {"EXAMINE", "EXAM"})) return veto;
-  }
-  return nullptr;
+  constexpr std::string_view words[] = {"EXAMINE", "EXAM"};
+  return attr::CheckAllVetoes(thing, actor, words);
 }
 
 // What a Thing with a body wears, wields and holds, appended to the paragraph.

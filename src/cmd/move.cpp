@@ -19,17 +19,10 @@ namespace {
 // The first veto any Thing here, or the location itself, has against `word`.
 has::VetoPtr vetoOf(const state& s, const attr::Thing& location, std::string_view word) {
   const std::string_view words[] = {word};
-  std::vector<attr::ThingPtr> things = s.where->Everything();
-  auto check = [&](const attr::Thing& t) -> has::VetoPtr {
-    for (has::Vetoes* vetoes : attr::FindAllVetoes(t)) {
-      if (has::VetoPtr veto = vetoes->Check(*s.actor, words)) return veto;
-    }
-    return nullptr;
-  };
-  for (const attr::ThingPtr& t : things) {
-    if (has::VetoPtr veto = check(*t)) return veto;
+  for (const attr::ThingPtr& t : s.where->Everything()) {
+    if (has::VetoPtr veto = attr::CheckAllVetoes(*t, *s.actor, words)) return veto;
   }
-  return check(location);
+  return attr::CheckAllVetoes(location, *s.actor, words);
 }
 
 }  // namespace

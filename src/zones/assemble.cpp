@@ -218,18 +218,24 @@ void closeStore(zone& z) {
 
 }  // namespace
 
-bool isParent(const attr::Thing& p, const attr::Thing& t) {
+namespace {
+
+// Whether walking up from `from` through the Things that hold it meets `target`.
+bool reaches(const attr::Thing& from, const attr::Thing* target) {
   std::size_t steps = 0;
-  for (const attr::Thing* at = &p; at != nullptr && steps <= maxNesting + 1;
+  for (const attr::Thing* at = &from; at != nullptr && steps <= maxNesting + 1;
        at = holderOf(*at), ++steps) {
-    if (at == &t) return true;
+    if (at == target) return true;
   }
+  return false;
+}
+
+}  // namespace
+
+bool isParent(const attr::Thing& p, const attr::Thing& t) {
+  if (reaches(p, &t)) return true;
   for (const attr::ThingPtr& inside : attr::FindInventory(t).Everything()) {
-    steps = 0;
-    for (const attr::Thing* at = &p; at != nullptr && steps <= maxNesting + 1;
-         at = holderOf(*at), ++steps) {
-      if (at == inside.get()) return true;
-    }
+    if (reaches(p, inside.get())) return true;
   }
   return false;
 }

@@ -55,12 +55,8 @@ namespace {
 void forEachZone(World& world, const std::function<void(const std::string&, zone&)>& step) {
   std::vector<std::pair<const std::string*, zone*>> all;
   for (auto& [ref, z] : world.zones) all.emplace_back(&ref, &z);
-  std::vector<std::vector<logging::Line>> logs(all.size());
-  forEachInParallel(all.size(), [&](std::size_t i) {
-    logging::Deferred deferred;
-    step(*all[i].first, *all[i].second);
-    logs[i] = deferred.Take();
-  });
+  const auto logs = forEachLoggedInParallel(
+      all.size(), [&](std::size_t i) { step(*all[i].first, *all[i].second); });
   for (const auto& log : logs) {
     for (const logging::Line& line : log) logging::Write(line);
   }

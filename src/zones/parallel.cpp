@@ -32,4 +32,15 @@ void forEachInParallel(std::size_t n, const std::function<void(std::size_t)>& wo
   if (failure) std::rethrow_exception(failure);
 }
 
+std::vector<std::vector<logging::Line>> forEachLoggedInParallel(
+    std::size_t n, const std::function<void(std::size_t)>& work) {
+  std::vector<std::vector<logging::Line>> logs(n);
+  forEachInParallel(n, [&](std::size_t i) {
+    logging::Deferred deferred;
+    work(i);
+    logs[i] = deferred.Take();
+  });
+  return logs;
+}
+
 }  // namespace zones

@@ -44,14 +44,10 @@ std::size_t countInside(const has::Inventory& inventory, std::size_t depth = 0) 
   return n;
 }
 
-// Stands for the reference of a zone without one until the zones before it are known: no
-// keyword can hold these bytes, which are not UTF-8.
+// Stands for the reference of a zone without one until the zones before it are known. A
+// header could only collide with it by naming its zone with these very bytes, which are
+// not UTF-8; such a zone is then simply numbered like one without a reference.
 constexpr std::string_view defaultRefMark = "\xff\xfeZONE\xfe\xff";
-
-struct loadedZone {
-  zone z;
-  std::vector<logging::Line> log;
-};
 
 // The zone's lines that end in its reference, "(ref)", name the one it got.
 void nameDefaultRef(std::vector<logging::Line>& log, const std::string& ref) {
@@ -69,12 +65,15 @@ World*& processWorld() {
   return world;
 }
 
+// Frees the zone's locations, and so everything in them.
+void freeLocations(zone& z) {
+  for (auto& [lr, location] : z.locations) location.thing->Free();
+}
+
 }  // namespace
 
 World::~World() {
-  for (auto& [ref, z] : zones) {
-    for (auto& [lr, location] : z.locations) location.thing->Free();
-  }
+  for (auto& [ref, z] : zones) freeLocations(z);
 }
 
 std::size_t World::LocationCount() const {
@@ -116,24 +115,22 @@ std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir) {
   // The zones are read and assembled side by side, each logging into a Deferred of its own;
   // then, in the order of the files, each gets its reference and its log goes out.
   const std::vector<std::filesystem::path> files = zoneFiles(dir);
-  std::vector<loadedZone> loaded(files.size());
-  forEachInParallel(files.size(), [&](std::size_t i) {
-    logging::Deferred deferred;
-    loaded[i].z = loadZone(files[i], std::string(defaultRefMark));
-    loaded[i].log = deferred.Take();
-  });
-  for (loadedZone& l : loaded) {
-    zone& z = l.z;
+  std::vector<zone> loaded(files.size());
+  std::vector<std::vector<logging::Line>> logs = forEachLoggedInParallel(
+      files.size(),
+      [&](std::size_t i) { loaded[i] = loadZone(files[i], std::string(defaultRefMark)); });
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    zone& z = loaded[i];
     if (z.ref == defaultRefMark) {
       z.ref = "ZONE_" + std::to_string(world->zones.size());
-      nameDefaultRef(l.log, z.ref);
+      nameDefaultRef(logs[i], z.ref);
     }
-    for (const logging::Line& line : l.log) logging::Write(line);
+    for (const logging::Line& line : logs[i]) logging::Write(line);
     if (z.Empty()) continue;
     std::string ref = z.ref;
     if (auto earlier = world->zones.find(ref); earlier != world->zones.end()) {
       // A later zone of the same reference takes its place; the earlier one's locations go.
-      for (auto& [lr, location] : earlier->second.locations) location.thing->Free();
+      freeLocations(earlier->second);
       world->zones.erase(earlier);
       std::erase(world->loadOrder, ref);
     }
