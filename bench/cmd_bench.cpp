@@ -20,14 +20,10 @@
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
 #include "cmd/state.h"
+#include "command_bench_support.h"
 #include "message/buffer.h"
 
 namespace {
-
-class discardWriter final : public has::Writer {
- public:
-  has::WriteResult Write(std::string_view bytes) override { return {bytes.size(), {}}; }
-};
 
 class okHandler final : public cmd::handler {
  public:
@@ -55,16 +51,12 @@ struct benchWorld {
 
   attr::ThingPtr player(const attr::ThingPtr& where) {
     attr::ThingPtr t = attr::Thing::New({attr::NewName("Player"), attr::NewPlayer(writer)});
-    has::Inventory& inventory = attr::FindInventory(*where);
-    inventory.Lock();
-    inventory.Add(t);
-    inventory.Enable(t);
-    inventory.Unlock();
+    bench::Place(t, where);
     return t;
   }
 
   static constexpr std::size_t spacerBytes = 512;
-  discardWriter writer;
+  bench::DiscardWriter writer;
   std::vector<std::unique_ptr<char[]>> spacers;
   std::vector<attr::ThingPtr> locations;
   std::vector<attr::ThingPtr> ownRoom;
@@ -106,15 +98,11 @@ void BM_ParseSharedLocation(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-  world = new benchWorld(std::max(8U, cores));
-  for (auto* b : {benchmark::RegisterBenchmark("BM_PrivateWork", BM_PrivateWork),
-                  benchmark::RegisterBenchmark("BM_ParseOwnLocation", BM_ParseOwnLocation),
-                  benchmark::RegisterBenchmark("BM_ParseSharedLocation", BM_ParseSharedLocation)}) {
-    for (const unsigned n : {1U, 2U, 4U, 8U}) b->Threads(static_cast<int>(n));
-    if (cores > 8) b->Threads(static_cast<int>(cores));
-    b->UseRealTime();
-  }
+  world = new benchWorld(std::max(8U, bench::Cores()));
+  bench::OnThreadCounts(
+      {benchmark::RegisterBenchmark("BM_PrivateWork", BM_PrivateWork),
+       benchmark::RegisterBenchmark("BM_ParseOwnLocation", BM_ParseOwnLocation),
+       benchmark::RegisterBenchmark("BM_ParseSharedLocation", BM_ParseSharedLocation)});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -21,16 +21,12 @@
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
 #include "cmd/state.h"
+#include "command_bench_support.h"
 #include "message/buffer.h"
 
 namespace {
 
-class discardWriter final : public has::Writer {
- public:
-  has::WriteResult Write(std::string_view bytes) override { return {bytes.size(), {}}; }
-};
-
-discardWriter writer;
+bench::DiscardWriter writer;
 
 attr::ThingPtr location(std::string name) {
   return attr::Thing::New({attr::NewName(std::move(name)),
@@ -39,17 +35,9 @@ attr::ThingPtr location(std::string name) {
                            attr::NewExits(), attr::NewInventory()});
 }
 
-void place(const attr::ThingPtr& thing, const attr::ThingPtr& where) {
-  has::Inventory& inventory = attr::FindInventory(*where);
-  inventory.Lock();
-  inventory.Add(thing);
-  inventory.Enable(thing);
-  inventory.Unlock();
-}
-
 attr::ThingPtr player(std::string name, const attr::ThingPtr& where) {
   attr::ThingPtr t = attr::Thing::New({attr::NewName(std::move(name)), attr::NewPlayer(writer)});
-  place(t, where);
+  bench::Place(t, where);
   return t;
 }
 
@@ -65,7 +53,8 @@ struct benchWorld {
       lookers.push_back(player("Looker", rooms.back()));
       for (int p = 0; p < 4; ++p) player("Guest " + std::to_string(p), rooms.back());
       for (int n = 0; n < 10; ++n) {
-        place(attr::Thing::New({attr::NewName("a pebble " + std::to_string(n))}), rooms.back());
+        bench::Place(attr::Thing::New({attr::NewName("a pebble " + std::to_string(n))}),
+                     rooms.back());
       }
       spacers.push_back(std::make_unique<char[]>(512));
     }
@@ -114,14 +103,9 @@ void BM_MoveBackAndForth(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-  world = new benchWorld(std::max(8U, cores));
-  for (auto* b : {benchmark::RegisterBenchmark("BM_Look", BM_Look),
-                  benchmark::RegisterBenchmark("BM_MoveBackAndForth", BM_MoveBackAndForth)}) {
-    for (const unsigned n : {1U, 2U, 4U, 8U}) b->Threads(static_cast<int>(n));
-    if (cores > 8) b->Threads(static_cast<int>(cores));
-    b->UseRealTime();
-  }
+  world = new benchWorld(std::max(8U, bench::Cores()));
+  bench::OnThreadCounts({benchmark::RegisterBenchmark("BM_Look", BM_Look),
+                         benchmark::RegisterBenchmark("BM_MoveBackAndForth", BM_MoveBackAndForth)});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

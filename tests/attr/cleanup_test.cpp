@@ -317,33 +317,26 @@ TEST_F(CleanupTest, ConcurrentCallsLeaveAtMostOneEventPending) {
   auto cleanup = NewCleanup(10min, 0s);
   ThingPtr apple = item("an apple", {cleanup});
   put(hall_, apple);
-  std::vector<std::thread> threads;
-  threads.reserve(4);
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&cleanup, t] {
-      for (int i = 0; i < 300; ++i) {
-        switch ((i + t) % 5) {
-          case 0:
-            cleanup->Schedule();
-            break;
-          case 1:
-            cleanup->Suspend();
-            break;
-          case 2:
-            cleanup->Resume();
-            break;
-          case 3:
-            cleanup->Abort();
-            break;
-          default:
-            (void)cleanup->Active();
-            (void)cleanup->Marshal();
-            break;
-        }
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  timed_fakes::RaceFiveSteps([&cleanup](int step) {
+    switch (step) {
+      case 0:
+        cleanup->Schedule();
+        break;
+      case 1:
+        cleanup->Suspend();
+        break;
+      case 2:
+        cleanup->Resume();
+        break;
+      case 3:
+        cleanup->Abort();
+        break;
+      default:
+      (void)cleanup->Active();
+      (void)cleanup->Marshal();
+        break;
+    }
+  });
   EXPECT_LE(queue_.Live().size(), 1u);
   cleanup->Abort();
   EXPECT_THAT(queue_.Live(), IsEmpty());

@@ -472,33 +472,26 @@ TEST_F(ResetTest, ConcurrentCallsLeaveAtMostOneEventPending) {
   ThingPtr key = item("a key", {reset});
   put(hall_, key);
   hall_->SetOrigins();
-  std::vector<std::thread> threads;
-  threads.reserve(4);
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&reset, t] {
-      for (int i = 0; i < 300; ++i) {
-        switch ((i + t) % 5) {
-          case 0:
-            reset->Schedule();
-            break;
-          case 1:
-            reset->Suspend();
-            break;
-          case 2:
-            reset->Resume();
-            break;
-          case 3:
-            reset->Abort();
-            break;
-          default:
-            (void)reset->Marshal();
-            (void)reset->Copy();
-            break;
-        }
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  timed_fakes::RaceFiveSteps([&reset](int step) {
+    switch (step) {
+      case 0:
+        reset->Schedule();
+        break;
+      case 1:
+        reset->Suspend();
+        break;
+      case 2:
+        reset->Resume();
+        break;
+      case 3:
+        reset->Abort();
+        break;
+      default:
+      (void)reset->Marshal();
+      (void)reset->Copy();
+        break;
+    }
+  });
   EXPECT_LE(queue_.Live().size(), 1u);
   reset->Abort();
   EXPECT_THAT(queue_.Live(), IsEmpty());

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,6 +120,19 @@ inline std::vector<std::string> names(const std::vector<ThingPtr>& things) {
 }
 inline std::string saved(const has::Attribute& attribute) {
   return attribute.Marshal().value;
+}
+
+// Runs step(0) to step(4) over and over from four threads at once, each thread starting at
+// another step: the calls of a timed attribute racing each other.
+inline void RaceFiveSteps(const std::function<void(int)>& step) {
+  std::vector<std::thread> threads;
+  threads.reserve(4);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&step, t] {
+      for (int i = 0; i < 300; ++i) step((i + t) % 5);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace attr::timed_fakes
