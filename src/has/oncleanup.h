@@ -4,15 +4,15 @@
 #include <string>
 
 #include "has/attribute.h"
+#include "has/observer_text.h"
 
 namespace has {
 
-class OnCleanup : public virtual Attribute {
+class OnCleanup : public virtual ObserverText {
  public:
   static constexpr Capability capability = Capability::OnCleanup;
 
-  // The text, trimmed; empty for the absent attribute (and for a silent clean-up).
-  virtual std::string CleanupText() const = 0;
+  std::string CleanupText() const { return Text(); }
 };
 
 }  // namespace has

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "has/attribute.h"
+#include "has/observer_text.h"
 
 namespace has {
 
-class OnReset : public virtual Attribute {
+class OnReset : public virtual ObserverText {
  public:
   static constexpr Capability capability = Capability::OnReset;
 
-  // The text, trimmed; empty for the absent attribute (and for a silent return).
-  virtual std::string ResetText() const = 0;
+  std::string ResetText() const { return Text(); }
 };
 
 }  // namespace has
