@@ -332,8 +332,8 @@ TEST_F(CleanupTest, ConcurrentCallsLeaveAtMostOneEventPending) {
         cleanup->Abort();
         break;
       default:
-      (void)cleanup->Active();
-      (void)cleanup->Marshal();
+        (void)cleanup->Active();
+        (void)cleanup->Marshal();
         break;
     }
   });

@@ -487,8 +487,8 @@ TEST_F(ResetTest, ConcurrentCallsLeaveAtMostOneEventPending) {
         reset->Abort();
         break;
       default:
-      (void)reset->Marshal();
-      (void)reset->Copy();
+        (void)reset->Marshal();
+        (void)reset->Copy();
         break;
     }
   });
