@@ -157,16 +157,20 @@ class Pool {
 
   BufferPtr takeShared() {
     const std::size_t home = homeShard();
-    for (std::size_t i = 0; i < count_; ++i) {
-      shard& s = shards_[(home + i) % count_];
-      std::unique_lock lock(s.mu, std::try_to_lock);
-      if (!lock.owns_lock() || s.free.empty()) continue;
-      // Another processor's shard gives only from a surplus. Taking its last buffers would
-      // send its threads to the next shard in turn, and buffers would circle between cores.
-      if (i > 0 && s.free.size() * 2 <= s.capacity) continue;
-      BufferPtr b = std::move(s.free.back());
-      s.free.pop_back();
-      return b;
+    // Another processor's shard gives first only from a surplus: taking its last buffers
+    // would send its threads to the next shard in turn, and buffers would circle between
+    // cores. Only when no shard has a surplus does any buffer at all do, since a buffer made
+    // anew while another waits unused costs more than one that crosses cores.
+    for (const bool surplusOnly : {true, false}) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        shard& s = shards_[(home + i) % count_];
+        std::unique_lock lock(s.mu, std::try_to_lock);
+        if (!lock.owns_lock() || s.free.empty()) continue;
+        if (surplusOnly && i > 0 && s.free.size() * 2 <= s.capacity) continue;
+        BufferPtr b = std::move(s.free.back());
+        s.free.pop_back();
+        return b;
+      }
     }
     return nullptr;
   }
