@@ -134,8 +134,15 @@ bool IsPrint(char32_t rune) {
   }
 }
 
+// utf8proc upper- and title-cases sharp s (U+00DF) to capital sharp s (U+1E9E), but
+// UnicodeData.txt gives it no simple mapping, so keywords keep it. Over all code points this
+// is utf8proc's only departure from the simple mappings (checked for utf8proc 2.8, Unicode
+// 15.0); ToLower needs no override.
+constexpr char32_t sharpS = 0xDF;
+
 char32_t ToUpper(char32_t rune) {
   if (rune < 0x80) return (rune >= 'a' && rune <= 'z') ? rune - 0x20 : rune;
+  if (rune == sharpS) return rune;
   return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(rune)));
 }
 
@@ -145,7 +152,7 @@ char32_t ToLower(char32_t rune) {
 }
 
 char32_t ToTitle(char32_t rune) {
-  if (rune < 0x80) return ToUpper(rune);
+  if (rune < 0x80 || rune == sharpS) return ToUpper(rune);
   return static_cast<char32_t>(utf8proc_totitle(static_cast<utf8proc_int32_t>(rune)));
 }
 

@@ -104,9 +104,38 @@ TEST(UnicodeTest, Categories) {
 TEST(UnicodeTest, CaseMapping) {
   EXPECT_EQ(text::Upper("the \u00e9lan, \u01c6 \xff ok"), "THE \u00c9LAN, \u01c4 \xff OK");
   EXPECT_EQ(text::Lower("THE \u00c9LAN \xfe"), "the \u00e9lan \xfe");
-  EXPECT_EQ(text::ToTitle(U'\u01c6'), U'\u01c5');
-  EXPECT_EQ(text::ToUpper(U'\u01c6'), U'\u01c4');
-  EXPECT_EQ(text::ToUpper(U'1'), U'1');
+}
+
+TEST(UnicodeTest, SimpleCaseMappings) {
+  const struct {
+    char32_t rune, upper, lower, title;
+  } cases[] = {
+      // UnicodeData.txt gives sharp s no simple upper or title mapping; it must not turn
+      // into the capital sharp s, which itself only lower-cases back.
+      {0x00DF, 0x00DF, 0x00DF, 0x00DF},
+      {0x1E9E, 0x1E9E, 0x00DF, 0x1E9E},
+      {'a', 'A', 'a', 'A'},
+      {'Q', 'Q', 'q', 'Q'},
+      {'1', '1', '1', '1'},
+      {0x00E9, 0x00C9, 0x00E9, 0x00C9},  // é
+      {0x00FF, 0x0178, 0x00FF, 0x0178},  // ÿ upper-cases outside Latin-1
+      {0x03C3, 0x03A3, 0x03C3, 0x03A3},  // σ
+      {0x03C2, 0x03A3, 0x03C2, 0x03A3},  // final ς
+      {0x03A3, 0x03A3, 0x03C3, 0x03A3},  // Σ
+      {0x0434, 0x0414, 0x0434, 0x0414},  // Cyrillic д
+      {0x0416, 0x0416, 0x0436, 0x0416},  // Cyrillic Ж
+      {0x01C6, 0x01C4, 0x01C6, 0x01C5},  // ǆ: its own title form
+      {0x01C5, 0x01C4, 0x01C6, 0x01C5},
+      {0x10D0, 0x1C90, 0x10D0, 0x10D0},  // Georgian: title-cases to itself, not to upper
+      {0x1F600, 0x1F600, 0x1F600, 0x1F600},
+  };
+  for (const auto& c : cases) {
+    const auto hex = static_cast<std::uint32_t>(c.rune);
+    EXPECT_EQ(text::ToUpper(c.rune), c.upper) << std::hex << hex;
+    EXPECT_EQ(text::ToLower(c.rune), c.lower) << std::hex << hex;
+    EXPECT_EQ(text::ToTitle(c.rune), c.title) << std::hex << hex;
+  }
+  EXPECT_EQ(text::Upper("stra\u00dfe"), "STRA\u00dfE");
 }
 
 TEST(UnicodeTest, Trim) {
