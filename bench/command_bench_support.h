@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/thing.h"
 #include "has/player.h"
@@ -23,10 +24,9 @@ class DiscardWriter final : public has::Writer {
 // Puts `thing` in play in `where`'s inventory.
 inline void Place(const attr::ThingPtr& thing, const attr::ThingPtr& where) {
   has::Inventory& inventory = attr::FindInventory(*where);
-  inventory.Lock();
+  const attr::HeldLocks lock(inventory);
   inventory.Add(thing);
   inventory.Enable(thing);
-  inventory.Unlock();
 }
 
 // The threads of this machine, at least one.

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "attr/thing.h"
+
 namespace attr {
 
 void Attribute::Free() {
@@ -13,6 +15,19 @@ void Attribute::Free() {
 attr::Thing* Attribute::Parent() const {
   std::shared_lock lock(mu_);
   return parent_;
+}
+
+std::shared_ptr<Thing> Attribute::SharedParent() const {
+  std::shared_lock lock(mu_);
+  // lock() only reads the Thing's weak reference to itself, which outlasts the body of its
+  // destructor; that body waits for our mu_ before it can clear parent_.
+  return parent_ == nullptr ? nullptr : parent_->weak_from_this().lock();
+}
+
+has::Capabilities Attribute::ParentOffers() const {
+  // While we hold mu_ with parent_ set, the parent's storage stays: see SharedParent.
+  std::shared_lock lock(mu_);
+  return parent_ == nullptr ? 0 : parent_->Offered();
 }
 
 void Attribute::SetParent(attr::Thing* parent) {

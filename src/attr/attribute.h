@@ -6,6 +6,7 @@
 // with `mu_` too. The capability bits are constant after construction, so lookups test them
 // without any lock.
 
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -43,6 +44,14 @@ class Attribute : public virtual has::Attribute {
   void Free() override;
   attr::Thing* Parent() const override;
   void SetParent(attr::Thing* parent) override;
+
+  // The parent as a reference that keeps it alive, or null when there is none or it is going
+  // away: safe with no lock held. A Thing takes itself out of its attributes (under their
+  // `mu_`) when it is freed, and before its storage goes when it is dropped without Free.
+  std::shared_ptr<Thing> SharedParent() const;
+  // What the parent offers now (Thing::Offered), 0 when there is none: safe with no lock
+  // held, and cheaper than SharedParent for a walk that only asks what the parent is.
+  has::Capabilities ParentOffers() const;
 
  protected:
   // `absent` marks the kind's absent object, whose Free does nothing.

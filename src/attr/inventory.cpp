@@ -24,19 +24,6 @@ constexpr int maxDepth = 1 << 12;
 
 constexpr std::string_view listTypeName = "attr::list";
 
-// Whether `thing` offers the capability of I. Allocates only on a hit.
-template <typename I>
-bool offers(const Thing& thing) {
-  return !thing.FindAttrs<I>().empty();
-}
-
-// The inventory the owner of `inventory` is in, or nullptr.
-has::Inventory* enclosing(const has::Inventory& inventory) {
-  const Thing* owner = inventory.Parent();
-  if (owner == nullptr) return nullptr;
-  return FindLocate(*owner).Where();
-}
-
 }  // namespace
 
 Inventory& Inventory::Absent() {
@@ -87,7 +74,7 @@ bool Inventory::Carried() const {
   for (int depth = 0; at != nullptr && depth < maxDepth; ++depth) {
     const Thing* owner = at->Parent();
     if (owner == nullptr) return false;
-    if (offers<has::Player>(*owner)) return true;
+    if (owner->HasAttr<has::Player>()) return true;
     at = FindLocate(*owner).Where();
   }
   return false;
@@ -106,7 +93,7 @@ bool Inventory::Crowded() const {
 
 void Inventory::Disable(const ThingPtr& thing) {
   if (!Found() || thing == nullptr) return;
-  if (!players_.empty() && offers<has::Player>(*thing)) {
+  if (!players_.empty() && thing->HasAttr<has::Player>()) {
     moveEntry(thing, players_, disabled_);
     return;
   }
@@ -130,7 +117,7 @@ bool Inventory::Empty() const {
 
 void Inventory::Enable(const ThingPtr& thing) {
   if (!Found() || thing == nullptr) return;
-  if (offers<has::Player>(*thing)) {
+  if (thing->HasAttr<has::Player>()) {
     moveEntry(thing, disabled_, players_);
     return;
   }
@@ -209,13 +196,32 @@ bool Inventory::Occupied() const {
 }
 
 has::Inventory& Inventory::Outermost() {
-  has::Inventory* at = this;
-  for (int depth = 0; depth < maxDepth; ++depth) {
-    has::Inventory* next = enclosing(*at);
-    if (next == nullptr || !next->Found()) return *at;
-    at = next;
+  // The caller's locks keep the answer alive; the walk itself must not depend on them.
+  return *OutermostRef(Share()).inventory;
+}
+
+OuterInventory OutermostRef(has::InventoryPtr from) {
+  has::InventoryPtr at = std::move(from);
+  for (int depth = 0; at != nullptr && depth < maxDepth; ++depth) {
+    const Attribute* base = at->Base();
+    if (base == nullptr) break;
+    // Most walks end at a location, which has no Locate: the offers tell without holding it.
+    const has::Capabilities offers = base->ParentOffers();
+    const bool location = (offers & has::Bit(has::Capability::Exits)) != 0;
+    if ((offers & has::Bit(has::Capability::Locate)) == 0) return {std::move(at), location};
+    const ThingPtr owner = base->SharedParent();
+    if (owner == nullptr) break;
+    const std::shared_ptr<has::Locate> locate = owner->FindAttrRef<has::Locate>();
+    has::InventoryPtr next = locate == nullptr ? nullptr : locate->WhereRef();
+    if (next == nullptr || !next->Found()) return {std::move(at), location};
+    at = std::move(next);
   }
-  return *at;
+  return {std::move(at), false};
+}
+
+has::InventoryPtr Inventory::Share() {
+  if (std::shared_ptr<Inventory> self = weak_from_this().lock()) return self;
+  return has::Inventory::Share();
 }
 
 std::vector<ThingPtr> Inventory::Players() const {

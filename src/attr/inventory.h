@@ -56,6 +56,7 @@ class Inventory final : public Kind<has::Inventory>,
   bool Occupied() const override;
   has::Inventory& Outermost() override;
   std::vector<ThingPtr> Players() const override;
+  has::InventoryPtr Share() override;
   // Clears the Thing's where only when it was taken out, so that a Thing is never in a list
   // while its Locate says it is nowhere.
   void Remove(const ThingPtr& thing) override;
@@ -104,6 +105,16 @@ class Inventory final : public Kind<has::Inventory>,
 
 // An inventory holding `things`, each added and enabled in order.
 std::shared_ptr<Inventory> NewInventory(std::vector<ThingPtr> things = {});
+// Where a walk out through containers ends: the outermost inventory, and whether it is a
+// location's own (its Thing has Exits), as it is for everything in the world.
+struct OuterInventory {
+  has::InventoryPtr inventory;
+  bool location = false;
+};
+// The outermost inventory of `from`, as Outermost finds it, by a walk that holds every Thing
+// and inventory it passes: safe with no lock held, while the Things on the way may be moved or
+// freed. A walk that meets a Thing freed or taken out meanwhile ends there. Nothing for null.
+OuterInventory OutermostRef(has::InventoryPtr from);
 // The first Inventory capability of `thing`, or the absent Inventory. The reference is valid
 // while the caller's locks keep the attribute in the Thing's list.
 has::Inventory& FindInventory(const Thing& thing);

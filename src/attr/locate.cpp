@@ -27,17 +27,26 @@ std::string ownerName(const has::Inventory* inventory) {
 Locate::Ref Locate::Ref::To(has::Inventory* inventory) {
   Ref ref;
   ref.at = inventory;
-  if (auto* real = dynamic_cast<Inventory*>(inventory)) {
-    ref.alive = real->weak_from_this();
-    // An inventory not held by a shared_ptr (the absent one) cannot be watched.
-    ref.tracked = !ref.alive.expired();
-  }
+  if (inventory == nullptr) return ref;
+  const has::InventoryPtr shared = inventory->Share();
+  // An inventory that no shared_ptr owns (the absent one, a test's stand-in) cannot be
+  // watched; it lives as long as the process.
+  ref.tracked = shared.use_count() != 0;
+  if (ref.tracked) ref.alive = shared;
   return ref;
 }
 
 has::Inventory* Locate::Ref::Get() const {
   if (tracked && alive.expired()) return nullptr;
   return at;
+}
+
+has::InventoryPtr Locate::Ref::Share() const {
+  if (at == nullptr) return nullptr;
+  if (!tracked) return has::InventoryPtr(has::InventoryPtr{}, at);
+  std::shared_ptr<const void> keep = alive.lock();
+  if (keep == nullptr) return nullptr;
+  return has::InventoryPtr(std::move(keep), at);
 }
 
 Locate& Locate::Absent() {
@@ -54,6 +63,12 @@ has::Inventory* Locate::Where() const {
   if (!Found()) return nullptr;
   std::shared_lock lock(mu_);
   return where_.Get();
+}
+
+has::InventoryPtr Locate::WhereRef() const {
+  if (!Found()) return nullptr;
+  std::shared_lock lock(mu_);
+  return where_.Share();
 }
 
 has::Inventory* Locate::Origin() const {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "attr/attribute.h"
+#include "has/inventory.h"
 #include "has/locate.h"
 
 namespace attr {
@@ -30,6 +31,7 @@ class Locate final : public Kind<has::Locate> {
 
   // has::Locate
   has::Inventory* Where() const override;
+  std::shared_ptr<has::Inventory> WhereRef() const override;
   has::Inventory* Origin() const override;
   void SetWhere(has::Inventory* where) override;
   void SetOrigin(has::Inventory* origin) override;
@@ -55,6 +57,8 @@ class Locate final : public Kind<has::Locate> {
 
     static Ref To(has::Inventory* inventory);
     has::Inventory* Get() const;
+    // The inventory, kept alive by the reference returned; null when it has gone.
+    has::InventoryPtr Share() const;
   };
   struct AbsentTag {};
   explicit Locate(AbsentTag);

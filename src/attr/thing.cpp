@@ -67,6 +67,7 @@ void Thing::Add(std::vector<AttributePtr> attributes) {
   for (AttributePtr& a : attributes) {
     if (a == nullptr) continue;
     a->SetParent(this);
+    offered_.fetch_or(a->Capabilities(), std::memory_order_relaxed);
     attributes_.push_back(std::move(a));
   }
 }
@@ -80,6 +81,9 @@ void Thing::Remove(std::initializer_list<const Attribute*> attributes) {
     (*hit)->SetParent(nullptr);
     attributes_.erase(std::next(hit).base());
   }
+  has::Capabilities offered = 0;
+  for (const AttributePtr& a : attributes_) offered |= a->Capabilities();
+  offered_.store(offered, std::memory_order_relaxed);
 }
 
 void Thing::unmarshalField(std::int64_t recordNumber, std::string_view name,
@@ -274,6 +278,7 @@ void Thing::Free() {
   }
   attributes_.clear();
   attributes_.shrink_to_fit();
+  offered_.store(0, std::memory_order_relaxed);
   freed_ = true;
   if (!uid_.empty()) internal::LowerThingCount();
 }

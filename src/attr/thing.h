@@ -15,6 +15,7 @@
 // consistent; the world's consistency comes from the inventory locks that commands hold. A
 // reference a lookup returns stays valid while the caller's locks keep the attribute in the list.
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -58,16 +59,40 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // from the prototype, whose concrete type would be the wrong target for the cast.
   template <typename I>
   I& FindAttr(std::type_identity_t<I>& prototype) const {
+    if (!Offers(I::capability)) return prototype;
     std::shared_lock lock(mu_);
     for (const AttributePtr& a : attributes_) {
       if (a->Offers(I::capability)) return *static_cast<I*>(a->As(I::capability));
     }
     return prototype;
   }
+  // Whether an attribute offers I's capability. Allocates nothing and leaves no reference
+  // behind, so it is safe on a Thing that may be freed meanwhile.
+  template <typename I>
+  bool HasAttr() const {
+    return Offers(I::capability);
+  }
+  // What the attributes offer between them, as the list is now. Takes no lock: a miss costs
+  // one load, and the answer may be read on a Thing that is being freed.
+  has::Capabilities Offered() const noexcept { return offered_.load(std::memory_order_relaxed); }
+  bool Offers(has::Capability c) const noexcept { return (Offered() & has::Bit(c)) != 0; }
+  // The same as a reference that keeps the attribute alive, or null when there is none: for a
+  // caller that holds no lock covering this Thing, which may be freed meanwhile.
+  template <typename I>
+  std::shared_ptr<I> FindAttrRef() const {
+    if (!Offers(I::capability)) return nullptr;
+    std::shared_lock lock(mu_);
+    for (const AttributePtr& a : attributes_) {
+      if (a->Offers(I::capability))
+        return std::shared_ptr<I>(a, static_cast<I*>(a->As(I::capability)));
+    }
+    return nullptr;
+  }
   // Every attribute offering I's capability, in list order.
   template <typename I>
   std::vector<I*> FindAttrs() const {
     std::vector<I*> found;
+    if (!Offers(I::capability)) return found;
     std::shared_lock lock(mu_);
     for (const AttributePtr& a : attributes_) {
       if (a->Offers(I::capability)) found.push_back(static_cast<I*>(a->As(I::capability)));
@@ -144,8 +169,10 @@ class Thing : public std::enable_shared_from_this<Thing> {
   std::string uid_;
   std::string ref_;                       // Set while the Thing is built, then constant.
   std::vector<AttributePtr> attributes_;  // Guarded by mu_.
-  bool freed_ = false;                    // Guarded by mu_.
-  bool logFinalizing_ = false;            // Constant after New.
+  // The union of the attributes' capabilities: written under mu_ with the list, read without.
+  std::atomic<has::Capabilities> offered_{0};
+  bool freed_ = false;          // Guarded by mu_.
+  bool logFinalizing_ = false;  // Constant after New.
 };
 
 // Copy and DeepCopy of a Thing that may be none.

@@ -53,10 +53,9 @@ void move::process(state& s) {
     return;
   }
 
-  has::Inventory* from = s.where;
+  has::Inventory* from = s.where.get();
   from->Move(s.actor, *to);
-  s.where = to;
-  s.msg.Observer = s.msg.Observers.Find(to);
+  s.MovedTo(*to);
   const std::string who = attr::FindName(*s.actor).NameText("someone");
   message::SendInfo(s.msg.Observers.Find(from), "You see ", who, " go ", name, ".");
   message::SendInfo(s.msg.Observer, "You see ", who, " enter.");

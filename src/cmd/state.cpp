@@ -1,57 +1,31 @@
 #include "cmd/state.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <span>
+#include <iterator>
 #include <utility>
 
-#include "attr/exits.h"
+#include "attr/held_locks.h"
 #include "attr/inventory.h"
-#include "attr/locate.h"
 #include "attr/player.h"
 #include "cmd/handler.h"
 #include "cmd/internal/stopwords.h"
+#include "has/exits.h"
+#include "has/locate.h"
 #include "text/unicode.h"
 
 namespace cmd {
 
 namespace {
 
-// The locks of one round, taken in the order given (ascending LockID) and let go in reverse
-// when the round ends, however it ends. It keeps its own copy of the list: the handler may
-// insert into `locks` while the round runs.
-class heldLocks {
- public:
-  explicit heldLocks(std::span<has::Inventory* const> locks) : count_(locks.size()) {
-    if (count_ > fixed_.size()) more_.assign(locks.begin(), locks.end());
-    has::Inventory** held = data();
-    for (std::size_t i = 0; i < count_; ++i) {
-      held[i] = locks[i];
-      held[i]->Lock();
-    }
-  }
-  ~heldLocks() {
-    has::Inventory** held = data();
-    for (std::size_t i = count_; i > 0; --i) held[i - 1]->Unlock();
-  }
-  heldLocks(const heldLocks&) = delete;
-  heldLocks& operator=(const heldLocks&) = delete;
-
- private:
-  has::Inventory** data() { return count_ > fixed_.size() ? more_.data() : fixed_.data(); }
-
-  std::size_t count_;
-  std::array<has::Inventory*, 4> fixed_{};
-  std::vector<has::Inventory*> more_;
-};
-
-// What keeps `i` alive while a state may still lock it; null for an inventory that lives as
-// long as the process (the absent one, a stand-in of a test).
-std::shared_ptr<const void> ownerOf(has::Inventory& i) {
-  auto* inventory = dynamic_cast<attr::Inventory*>(&i);
-  if (inventory == nullptr) return nullptr;
-  return inventory->weak_from_this().lock();
+// The inventory `actor` stands in, held; null when it is in none or it has gone meanwhile.
+has::InventoryPtr whereIs(const attr::Thing& actor) {
+  const std::shared_ptr<has::Locate> locate = actor.FindAttrRef<has::Locate>();
+  if (locate == nullptr) return nullptr;
+  has::InventoryPtr where = locate->WhereRef();
+  // An absent inventory has no lock to take; treat it as none rather than ask for it forever.
+  if (where != nullptr && !where->Found()) return nullptr;
+  return where;
 }
 
 }  // namespace
@@ -62,27 +36,37 @@ state::state(attr::ThingPtr actorThing) : actor(std::move(actorThing)) {
 
 bool state::CanLock(has::Inventory* i) const {
   if (i == nullptr) return true;
-  return holds(&i->Outermost());
+  return holds(attr::OutermostRef(i->Share()).inventory.get());
 }
 
 void state::AddLock(has::Inventory* i) {
   if (i == nullptr || !i->Found()) return;
-  has::Inventory* o = &i->Outermost();
-  if (holds(o)) return;
-  const std::uint64_t id = o->LockID();
-  auto at = std::find_if(locks.begin(), locks.end(),
-                         [id](const has::Inventory* l) { return l->LockID() > id; });
-  locks.insert(at, o);
-  if (auto owner = ownerOf(*o)) keepAlive_.push_back(std::move(owner));
+  insertLock(attr::OutermostRef(i->Share()).inventory);
+}
+
+void state::MovedTo(has::Inventory& to) {
+  where = to.Share();
+  msg.Observer = msg.Observers.Find(&to);
 }
 
 bool state::holds(const has::Inventory* i) const {
-  return std::find(locks.begin(), locks.end(), i) != locks.end();
+  return std::any_of(locks.begin(), locks.end(),
+                     [i](const has::InventoryPtr& l) { return l.get() == i; });
 }
 
-void state::clearLocks() {
+void state::insertLock(has::InventoryPtr o) {
+  if (holds(o.get())) return;
+  const std::uint64_t id = o->LockID();
+  auto at = std::find_if(locks.begin(), locks.end(),
+                         [id](const has::InventoryPtr& l) { return l->LockID() > id; });
+  locks.insert(at, std::move(o));
+}
+
+void state::resetLocks(has::InventoryPtr o) {
+  retired_.insert(retired_.end(), std::make_move_iterator(locks.begin()),
+                  std::make_move_iterator(locks.end()));
   locks.clear();
-  keepAlive_.clear();
+  if (o != nullptr) locks.push_back(std::move(o));
 }
 
 void state::tokenizeInput(std::string_view line) {
@@ -113,20 +97,30 @@ void state::tokenizeInput(std::string_view line) {
 }
 
 bool state::sync() {
-  const heldLocks held(locks);
+  const attr::HeldLocks held(locks);
 
-  has::Inventory* now = attr::FindLocate(*actor).Where();
-  // An absent inventory has no lock to take; treat it as none rather than ask for it forever.
-  if (now != nullptr && !now->Found()) now = nullptr;
-  if (now != where || !CanLock(now)) {
-    where = now;
-    clearLocks();
-    AddLock(now);
+  has::InventoryPtr now = whereIs(*actor);
+  // A location acts in its own inventory, which is locked like any other actor's location,
+  // so that no handler of a scripted command can read it unlocked.
+  const bool location = actor->HasAttr<has::Exits>();
+  has::InventoryPtr covering = now;
+  if (covering == nullptr && location) {
+    if (auto own = actor->FindAttrRef<has::Inventory>(); own != nullptr && own->Found()) {
+      covering = std::move(own);
+    }
+  }
+  attr::OuterInventory outer = attr::OutermostRef(std::move(covering));
+  // Inside something that is in no location, the actor is out of the world: taken out and
+  // about to be freed, or not placed yet. Whoever took it out holds it alone; it does nothing.
+  if (outer.inventory != nullptr && !outer.location) return true;
+  if (now != where || (outer.inventory != nullptr && !holds(outer.inventory.get()))) {
+    where = std::move(now);
+    resetLocks(std::move(outer.inventory));
     return false;
   }
-  if (where == nullptr && !attr::FindExits(*actor).Found()) return true;
+  if (where == nullptr && !location) return true;
 
-  msg.Allocate(where, std::span<const has::Inventory* const>(locks.data(), locks.size()));
+  msg.Allocate(where.get(), locks);
   const std::size_t before = locks.size();
   dispatchHandler(*this);
   if (locks.size() != before) return false;

@@ -9,12 +9,16 @@
 // lets every lock go and runs the whole command again with the larger set. Handlers therefore
 // change the world and write messages only once every CanLock they need has said yes.
 //
-// Ownership: the state owns its actor and participant, and keeps every inventory of `locks`
-// alive while it holds it. `where` only identifies the actor's inventory between rounds and is
-// never followed outside a round.
+// Ownership: the state holds owning references to everything it keeps between rounds (the
+// actor, the participant, `where` and every inventory of `locks`), so that a Thing moved or
+// freed by another command meanwhile is found moved or gone on the next round, never
+// dangling. It finds the locks it needs by a walk that holds each Thing and inventory it
+// passes (attr::OutermostRef), since the first round holds no lock at all.
 //
 // Thread-safety: a state belongs to the one task running its command and is never shared. The
-// world it reads and changes is guarded by the inventory locks it holds.
+// world it reads and changes is guarded by the inventory locks of `locks`, which a round holds
+// from its start to its end (attr::HeldLocks); a handler reads or changes an inventory only
+// after CanLock has said yes for it.
 
 #include <memory>
 #include <string>
@@ -40,6 +44,10 @@ class state {
   // nothing for null, for an absent inventory or for one already covered. The handler must
   // return at once afterwards, without writing or changing anything.
   void AddLock(has::Inventory* i);
+
+  // Records that the actor now stands in `to` (an inventory this round holds locked): `where`
+  // and the observer buffer follow it. Every handler that moves the actor calls it.
+  void MovedTo(has::Inventory& to);
 
   // Runs `line` as a command within this one: same actor, locks and messages. The flags say
   // whose buffers may receive its messages; a buffer that is already silent stays silent.
@@ -75,14 +83,16 @@ class state {
 
   // The command's fields. Guarded by the locks the state holds where they name world state.
   attr::ThingPtr actor;
-  has::Inventory* where = nullptr;  // identity only between rounds
+  // The inventory the actor is in, as the last round found it; null for an actor in none (a
+  // location running a scripted command). A location's own inventory is in `locks` instead.
+  has::InventoryPtr where;
   attr::ThingPtr participant;
   std::vector<std::string> input;  // the fields after the first, as typed
   std::string cmd;                 // the command word, upper-cased
   std::vector<std::string> words;  // after the command word, stop words left out, upper-cased
   bool ok = false;
   bool scripting = false;
-  std::vector<has::Inventory*> locks;  // ascending LockID
+  std::vector<has::InventoryPtr> locks;  // outermost inventories, ascending LockID
   message::Msg msg;
 
  private:
@@ -90,11 +100,15 @@ class state {
   void asParticipantLine(std::string_view line);
   // Whether `i` is one of `locks` (by identity).
   bool holds(const has::Inventory* i) const;
-  void clearLocks();
+  // Puts the outermost inventory `o` into `locks` in LockID order, unless it is there.
+  void insertLock(has::InventoryPtr o);
+  // Starts the lock list afresh with `o` alone (none for null).
+  void resetLocks(has::InventoryPtr o);
 
-  // Owners of the inventories in `locks`, so that none can go while the command may still
-  // lock it; in no particular order.
-  std::vector<std::shared_ptr<const void>> keepAlive_;
+  // Inventories that left `locks` when the actor moved: kept alive until the command ends, so
+  // that the observer buffers still filed under their addresses never meet a new inventory
+  // made at the same address.
+  std::vector<has::InventoryPtr> retired_;
 };
 
 }  // namespace cmd

@@ -9,7 +9,10 @@
 //
 // Locking: the lists have no lock of their own. The caller holds the inventory's lock (Lock)
 // around every change and every read that must be consistent; Move changes two inventories
-// and needs both locks. LockID may be read at any time.
+// and needs both locks. LockID may be read at any time. These locks are taken in sets chosen
+// at run time, which the compiler's thread-safety analysis cannot follow: the command engine
+// and the zone loader are the only code that takes them (attr::HeldLocks), and every other
+// caller documents that it runs inside a command or a load step holding them.
 //
 // The operations beyond Contents, Everything, Disabled and the lock have bodies that give the
 // answers of an inventory holding nothing, so that a kind offering only the read side need not
@@ -24,6 +27,11 @@
 #include "has/attribute.h"
 
 namespace has {
+
+class Inventory;
+// An owning reference to an inventory, for what must outlive the locks that guard it (the
+// lock list of a command between its rounds).
+using InventoryPtr = std::shared_ptr<Inventory>;
 
 class Inventory : public virtual Attribute {
  public:
@@ -67,6 +75,10 @@ class Inventory : public virtual Attribute {
   virtual Inventory& Outermost() { return *this; }
   // The players, oldest first.
   virtual std::vector<std::shared_ptr<attr::Thing>> Players() const { return {}; }
+  // A reference that keeps this inventory alive. The inventory must be alive at the call.
+  // The default refers without owning, for an inventory that lives as long as the process
+  // (the absent one, a stand-in of a test).
+  virtual InventoryPtr Share() { return InventoryPtr(InventoryPtr{}, this); }
   // Takes a disabled `thing` out and clears its Locate's where. An enabled Thing must be
   // disabled first. The Thing is not freed.
   virtual void Remove(const std::shared_ptr<attr::Thing>& /*thing*/) {}

@@ -6,7 +6,7 @@
 
 namespace message {
 
-void Msg::Allocate(const has::Inventory* where, std::span<const has::Inventory* const> locks) {
+void Msg::Allocate(const has::Inventory* where, std::span<const has::InventoryPtr> locks) {
   if (Actor == nullptr) {
     Actor = AcquireBuffer();
     Actor->OmitLF(true);
@@ -14,12 +14,12 @@ void Msg::Allocate(const has::Inventory* where, std::span<const has::Inventory* 
     Observers = buffers();
     Observers.Reserve(std::max<std::size_t>(locks.size(), 2));
   }
-  for (const has::Inventory* inventory : locks) {
-    if (inventory == nullptr || Observers.Contains(inventory)) continue;
+  for (const has::InventoryPtr& inventory : locks) {
+    if (inventory == nullptr || Observers.Contains(inventory.get())) continue;
     BufferPtr b = AcquireBuffer();
     // Too many players to tell each what happens here: they see only what is said to them.
     b->Silent(inventory->Crowded());
-    Observers.Insert(inventory, std::move(b));
+    Observers.Insert(inventory.get(), std::move(b));
   }
   Observer = Observers.Find(where);
 }

@@ -29,7 +29,7 @@ struct Msg {
   // crowded. A re-run with more locks calls it again: existing buffers and their text stay.
   // Null entries of `locks` are skipped. `where` may be null. Reads Crowded(), so the caller
   // holds the locks.
-  void Allocate(const has::Inventory* where, std::span<const has::Inventory* const> locks);
+  void Allocate(const has::Inventory* where, std::span<const has::InventoryPtr> locks);
   // Releases every buffer to the free list; Actor, Participant and Observer become null and
   // Observers empty. Harmless when nothing is allocated.
   void Deallocate();

@@ -9,12 +9,12 @@
 #include "attr/action.h"
 #include "attr/door.h"
 #include "attr/exits.h"
+#include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/locate.h"
 #include "attr/reset.h"
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
-#include "zones/locks.h"
 #include "zones/zone.h"
 
 namespace zones {
@@ -63,7 +63,7 @@ bool nestingAllowed(const attr::Thing& inner, const attr::Thing& outer, const st
 
 void putTemplate(const attr::ThingPtr& inner, const attr::Thing& outer) {
   has::Inventory& inventory = attr::FindInventory(outer);
-  const heldLocks lock(inventory);
+  const attr::HeldLocks lock(inventory);
   inventory.Add(inner);
   inventory.Enable(inner);
 }
@@ -175,7 +175,7 @@ void copyInventories(zone& z) {
   logging::Printf("  Copying (Inventory)");
   for (auto& [lr, location] : z.locations) {
     has::Inventory& inventory = attr::FindInventory(*location.thing);
-    const heldLocks lock(inventory);
+    const attr::HeldLocks lock(inventory);
     for (const std::string& marked :
          recordjar::decode::KeywordList(location.record.Value("INVENTORY"))) {
       const auto [ref, outOfPlay] = unmark(marked);
@@ -197,7 +197,7 @@ void copyLocations(zone& z) {
       const auto [ref, outOfPlay] = unmark(marked);
       if (const taggedThing* location = find(z.locations, ref)) {
         has::Inventory& inventory = attr::FindInventory(*location->thing);
-        const heldLocks lock(inventory);
+        const attr::HeldLocks lock(inventory);
         placeCopy(z, ref, *templ.thing, inventory, outOfPlay);
       } else if (find(z.store, ref) == nullptr) {
         logging::Printf("Invalid Inventory reference: ref not found {}", ref);

@@ -10,6 +10,7 @@
 #include "attr/description.h"
 #include "attr/door.h"
 #include "attr/exits.h"
+#include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/name.h"
 #include "attr/narrative.h"
@@ -17,7 +18,6 @@
 #include "attr/vetoes.h"
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
-#include "zones/locks.h"
 #include "zones/parallel.h"
 
 namespace zones {
@@ -33,7 +33,7 @@ void createVoid(World& world) {
            "EXAMINE", "You try to examine the void but there is nothing to examine.")})});
   auto inventory = attr::NewInventory();
   {
-    const heldLocks lock(*inventory);
+    const attr::HeldLocks lock(*inventory);
     inventory->Add(narrative);
     inventory->Enable(narrative);
   }
@@ -85,7 +85,7 @@ void linkZone(const World& world, const std::string& fz, zone& z) {
           continue;
         }
         has::Inventory& destination = attr::FindInventory(*to);
-        const heldLocks lock(inventory, destination);
+        const attr::HeldLocks lock(inventory, destination);
         exits.Link(direction.direction, &destination);
       }
     }
@@ -118,7 +118,7 @@ void giveDoorsOtherSides(zone& z) {
     has::Inventory& here = attr::FindInventory(*location.thing);
     std::vector<attr::ThingPtr> doors;
     {
-      const heldLocks lock(here);
+      const attr::HeldLocks lock(here);
       for (const attr::ThingPtr& t : here.Everything()) {
         if (attr::FindDoor(*t).Found()) doors.push_back(t);
       }
@@ -130,12 +130,12 @@ void giveDoorsOtherSides(zone& z) {
       // A door whose exit leads back into its own location has no far side to stand on.
       if (there == &here) continue;
       if (there == nullptr) {
-        const heldLocks lock(here);
+        const attr::HeldLocks lock(here);
         door.OtherSide();  // reports the missing exit itself
         continue;
       }
       // Both locks, so that a door between two zones done side by side is made once.
-      const heldLocks lock(here, *there);
+      const attr::HeldLocks lock(here, *there);
       door.OtherSide();
     }
   }

@@ -51,6 +51,13 @@ std::string nameOf(const attr::ThingPtr& t) {
   return attr::FindName(*t).NameText("?");
 }
 
+// The lock list as plain pointers, to compare with the inventories a test expects.
+std::vector<has::Inventory*> lockList(const state& s) {
+  std::vector<has::Inventory*> raw;
+  for (const has::InventoryPtr& l : s.locks) raw.push_back(l.get());
+  return raw;
+}
+
 has::Inventory* exitOf(const state& s, attr::Direction d) {
   return s.where == nullptr ? nullptr : attr::FindExits(*s.where->Parent()).LeadsTo(d);
 }
@@ -168,8 +175,8 @@ TEST_F(EngineTest, AddLockKeepsOneSortedEntryPerOutermostInventory) {
   s.AddLock(&World::InventoryOf(hall));
   s.AddLock(nullptr);
   s.AddLock(&attr::Inventory::Absent());
-  EXPECT_THAT(s.locks, ElementsAre(&World::InventoryOf(hall), &World::InventoryOf(yard),
-                                   &World::InventoryOf(kitchen), &World::InventoryOf(garden)));
+  EXPECT_THAT(lockList(s), ElementsAre(&World::InventoryOf(hall), &World::InventoryOf(yard),
+                                       &World::InventoryOf(kitchen), &World::InventoryOf(garden)));
   EXPECT_TRUE(s.CanLock(&World::InventoryOf(box)));
   EXPECT_TRUE(s.CanLock(nullptr));
 }
@@ -209,8 +216,8 @@ TEST_F(EngineTest, ActorMovedBetweenRoundsStartsAgainFromItsNewPlace) {
   std::vector<has::Inventory*> seen;
   std::vector<std::vector<has::Inventory*>> seenLocks;
   const ScopedHandler work({"WORK"}, [&](state& s) {
-    seen.push_back(s.where);
-    seenLocks.push_back(s.locks);
+    seen.push_back(s.where.get());
+    seenLocks.push_back(lockList(s));
     if (seen.size() > 1) {
       s.msg.Actor->Send("Done.");
       return;
@@ -287,14 +294,41 @@ TEST_F(DeliveryTest, PlayerOutOfTheWorldRunsNothing) {
   EXPECT_EQ(world.Output(bob), "");
 }
 
-TEST_F(DeliveryTest, LocationRunsScriptsWithoutLocks) {
-  std::vector<std::size_t> lockCounts;
+TEST_F(DeliveryTest, LocationRunsScriptsWithItsOwnInventoryLocked) {
+  std::vector<std::vector<has::Inventory*>> seenLocks;
+  std::vector<has::Inventory*> seenWhere;
   const ScopedHandler ping({"$PING"}, [&](state& s) {
-    lockCounts.push_back(s.locks.size());
+    seenLocks.push_back(lockList(s));
+    seenWhere.push_back(s.where.get());
     s.ok = true;
   });
   EXPECT_EQ(World::Script(hall, "$ping"), "$PING");
-  EXPECT_THAT(lockCounts, ElementsAre(0u));
+  // One handler run, in the round that holds the hall's own inventory; a location stands in
+  // no inventory of its own.
+  EXPECT_THAT(seenLocks, ElementsAre(ElementsAre(&World::InventoryOf(hall))));
+  EXPECT_THAT(seenWhere, ElementsAre(nullptr));
+}
+
+TEST_F(DeliveryTest, ThingsInsideWhatIsOutOfTheWorldRunNothing) {
+  int calls = 0;
+  const ScopedHandler ping({"PING"}, [&](state& s) {
+    ++calls;
+    s.ok = true;
+  });
+  // A bag taken out of the world: whoever took it out holds it alone, so what is inside it
+  // must not lock it or act.
+  const attr::ThingPtr bag = world.Container("bag", yard);
+  const attr::ThingPtr pebble = world.Item("pebble", bag);
+  World::InventoryOf(yard).Disable(bag);
+  World::InventoryOf(yard).Remove(bag);
+  World::Parse(pebble, "ping");
+  World::Script(bag, "ping");
+  EXPECT_EQ(calls, 0);
+
+  World::InventoryOf(hall).Add(bag);
+  World::InventoryOf(hall).Enable(bag);
+  World::Parse(pebble, "ping");
+  EXPECT_EQ(calls, 1);
 }
 
 class NestedTest : public DeliveryTest {

@@ -110,14 +110,13 @@ TEST_F(LookMoveTest, RefusedMoves) {
   World::Parse(alice, "north");
   EXPECT_EQ(attr::FindLocate(*alice).Where(), &World::InventoryOf(cellar));
 
-  // No exits at all.
-  const attr::ThingPtr closet = attr::Thing::New({attr::NewName("Closet"), attr::NewInventory()});
-  World::InventoryOf(cellar).Move(alice, attr::FindInventory(*closet));
+  // Inside something that has no exits at all.
+  const attr::ThingPtr closet = world.Container("Closet", cellar);
+  World::InventoryOf(cellar).Move(alice, World::InventoryOf(closet));
   world.ClearOutput();
   World::Parse(alice, "up");
   EXPECT_EQ(world.Output(alice), delivered("\033[33mYou can't see anywhere to go from here."));
-  attr::FindInventory(*closet).Move(alice, World::InventoryOf(hall));
-  closet->Free();
+  World::InventoryOf(closet).Move(alice, World::InventoryOf(hall));
 }
 
 TEST_F(LookMoveTest, ABarrierStopsOnlyThoseItDenies) {

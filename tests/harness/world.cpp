@@ -6,6 +6,7 @@
 #include "attr/alias.h"
 #include "attr/description.h"
 #include "attr/exits.h"
+#include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/name.h"
 #include "attr/player.h"
@@ -32,18 +33,6 @@ std::size_t CaptureWriter::Writes() const {
 }
 
 namespace {
-
-// Holds the lock that guards `inventory` (its outermost one) for a change made during set-up.
-class setupLock {
- public:
-  explicit setupLock(has::Inventory& inventory) : held_(inventory.Outermost()) { held_.Lock(); }
-  ~setupLock() { held_.Unlock(); }
-  setupLock(const setupLock&) = delete;
-  setupLock& operator=(const setupLock&) = delete;
-
- private:
-  has::Inventory& held_;
-};
 
 std::vector<attr::AttributePtr> named(std::string name, std::vector<std::string> aliases) {
   std::vector<attr::AttributePtr> attributes{attr::NewName(std::move(name))};
@@ -112,7 +101,8 @@ attr::ThingPtr World::Container(std::string name, const attr::ThingPtr& where,
 
 void World::Place(const attr::ThingPtr& thing, const attr::ThingPtr& where) {
   has::Inventory& inventory = InventoryOf(where);
-  const setupLock lock(inventory);
+  // The lock that guards `inventory` is its outermost one's.
+  const attr::HeldLocks lock(inventory.Outermost());
   inventory.Add(thing);
   inventory.Enable(thing);
 }

@@ -34,7 +34,7 @@ class MsgTest : public ::testing::Test {
 
 TEST_F(MsgTest, AllocateGivesEachRoleItsBuffer) {
   Msg m;
-  std::vector<const has::Inventory*> locks{hall.get(), yard.get()};
+  std::vector<has::InventoryPtr> locks{hall, yard};
   m.Allocate(hall.get(), locks);
   ASSERT_NE(m.Actor, nullptr);
   ASSERT_NE(m.Participant, nullptr);
@@ -64,14 +64,14 @@ TEST_F(MsgTest, AllocateGivesEachRoleItsBuffer) {
 
 TEST_F(MsgTest, ReallocateKeepsBuffersAndTheirText) {
   Msg m;
-  std::vector<const has::Inventory*> locks{hall.get()};
+  std::vector<has::InventoryPtr> locks{hall};
   m.Allocate(hall.get(), locks);
   m.Actor->Send("half done");
   SendInfo(m.Observer, "seen");
   BufferPtr actor = m.Actor;
   Buffer* hallBuffer = m.Observer;
 
-  locks = {cellar.get(), hall.get(), yard.get()};
+  locks = {cellar, hall, yard};
   m.Allocate(yard.get(), locks);
   EXPECT_EQ(m.Actor, actor);
   EXPECT_EQ(m.Actor->Text(), "half done");
@@ -83,7 +83,7 @@ TEST_F(MsgTest, ReallocateKeepsBuffersAndTheirText) {
 }
 
 TEST_F(MsgTest, ObserverAbsentWhenLocationNotLocked) {
-  std::vector<const has::Inventory*> locks{hall.get(), nullptr, hall.get()};
+  std::vector<has::InventoryPtr> locks{hall, nullptr, hall};
   Msg m;
   m.Allocate(nullptr, locks);
   EXPECT_EQ(m.Observer, nullptr);
@@ -97,10 +97,10 @@ TEST_F(MsgTest, ObserverAbsentWhenLocationNotLocked) {
 TEST_F(MsgTest, CrowdedLocationGetsSilentBuffer) {
   config::Inventory.CrowdSize = -1;  // every location counts as crowded
   Msg m;
-  std::vector<const has::Inventory*> locks{hall.get()};
+  std::vector<has::InventoryPtr> locks{hall};
   m.Allocate(hall.get(), locks);
   config::ResetDefaults();
-  locks.push_back(yard.get());
+  locks.push_back(yard);
   m.Allocate(hall.get(), locks);
 
   m.Observers.SendInfo("Bob sneezes.");
@@ -114,7 +114,7 @@ TEST_F(MsgTest, CrowdedLocationGetsSilentBuffer) {
 }
 
 TEST_F(MsgTest, DeallocateReturnsEveryBuffer) {
-  std::vector<const has::Inventory*> locks{hall.get(), yard.get(), cellar.get()};
+  std::vector<has::InventoryPtr> locks{hall, yard, cellar};
   {
     Msg m;
     m.Allocate(hall.get(), locks);
