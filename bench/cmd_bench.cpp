@@ -56,7 +56,7 @@ struct benchWorld {
   }
 
   static constexpr std::size_t spacerBytes = 512;
-  bench::DiscardWriter writer;
+  const std::shared_ptr<bench::DiscardWriter> writer = std::make_shared<bench::DiscardWriter>();
   std::vector<std::unique_ptr<char[]>> spacers;
   std::vector<attr::ThingPtr> locations;
   std::vector<attr::ThingPtr> ownRoom;

@@ -26,7 +26,7 @@
 
 namespace {
 
-bench::DiscardWriter writer;
+const auto writer = std::make_shared<bench::DiscardWriter>();
 
 attr::ThingPtr location(std::string name) {
   return attr::Thing::New({attr::NewName(std::move(name)),

@@ -36,7 +36,7 @@ void place(const attr::ThingPtr& thing, const attr::ThingPtr& where) {
 
 // Two rooms with a door between them, a player with a body and a sword, balls and a box.
 attr::ThingPtr makeWorld() {
-  static discardWriter writer;
+  static const auto writer = std::make_shared<discardWriter>();
   auto room = [](std::string name) {
     return attr::Thing::New({attr::NewName(std::move(name)), attr::NewDescription("A room."),
                              attr::NewExits(), attr::NewInventory()});

@@ -70,12 +70,10 @@ Player& Player::Absent() {
   return *absent;
 }
 
-Player::Player(has::Writer& writer, has::PromptStyle style) : Player(&writer, style) {}
+Player::Player(std::shared_ptr<has::Writer> writer, has::PromptStyle style)
+    : Kind(false), writer_(std::move(writer)), style_(style) {}
 
 Player::Player(AbsentTag) : Kind(true) {}
-
-Player::Player(has::Writer* writer, has::PromptStyle style)
-    : Kind(false), writer_(writer), style_(style) {}
 
 has::PromptStyle Player::SetPromptStyle(has::PromptStyle style) {
   if (!Found()) return has::promptNone;
@@ -136,7 +134,8 @@ has::AttributePtr Player::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
   std::shared_lock lock(writerMu_);
-  return std::shared_ptr<Player>(new Player(writer_, style_));
+  // A copy of a freed Player has no writer either.
+  return std::make_shared<Player>(writer_, style_);
 }
 
 text::tree::Node* Player::Dump(text::tree::Node* node) const {
@@ -152,8 +151,8 @@ void Player::Free() {
   Attribute::Free();
 }
 
-std::shared_ptr<Player> NewPlayer(has::Writer& writer) {
-  return std::make_shared<Player>(writer);
+std::shared_ptr<Player> NewPlayer(std::shared_ptr<has::Writer> writer) {
+  return std::make_shared<Player>(std::move(writer));
 }
 
 has::Player& FindPlayer(const Thing& thing) {

@@ -4,15 +4,15 @@
 // A Player also refuses being junked and having things put into it, and carries the
 // account record that saving writes at the head of the player file.
 //
-// Ownership: the writer is not owned; whoever made the Player (the connection) keeps it
-// alive until the Player is freed, and Free forgets it.
+// Ownership: the writer is shared with the connection that made it and with every copy of
+// the Player, so that no copy can ever write through a writer that has gone; once its
+// connection has closed, a writer writes nothing (has::Writer). Free forgets it.
 //
 // Thread-safety: the writer, the prompt style and the account are guarded by `writerMu_`, a
-// std::shared_mutex of its own, since a write may block on the network. Write may be called
+// std::shared_mutex of its own, held shared while the writer writes. Write may be called
 // from any thread; it builds the prompt before it takes `writerMu_` (a Thing's lock comes
-// before its attributes' locks) and holds `writerMu_` shared while the writer writes, so
-// Free waits for a write in progress rather than leave it a dangling writer. The absent
-// Player is one immortal object.
+// before its attributes' locks), and Free waits for a write in progress, so nothing reaches
+// the writer through a Player once it is freed. The absent Player is one immortal object.
 
 #include <chrono>
 #include <memory>
@@ -50,9 +50,9 @@ class Player final : public Kind<has::Player, has::Vetoes> {
  public:
   // The absent Player (Found is false); also the registry's prototype.
   static Player& Absent();
-  // A player writing to `writer`, which must stay alive until Free; the style is brief and
-  // the account empty.
-  explicit Player(has::Writer& writer, has::PromptStyle style = has::promptBrief);
+  // A player writing to `writer` (null: to nothing); the style is brief and the account
+  // empty.
+  explicit Player(std::shared_ptr<has::Writer> writer, has::PromptStyle style = has::promptBrief);
 
   // has::Player
   has::PromptStyle SetPromptStyle(has::PromptStyle style) override;
@@ -81,17 +81,15 @@ class Player final : public Kind<has::Player, has::Vetoes> {
  private:
   struct AbsentTag {};
   explicit Player(AbsentTag);
-  // A copy's writer may already be gone (nullptr) when the source was freed.
-  Player(has::Writer* writer, has::PromptStyle style);
 
   mutable std::shared_mutex writerMu_;
   // Guarded by writerMu_.
-  has::Writer* writer_ = nullptr;  // not owned; nullptr once freed
+  std::shared_ptr<has::Writer> writer_;  // null once freed
   has::PromptStyle style_ = has::promptNone;
   Account account_;
 };
 
-std::shared_ptr<Player> NewPlayer(has::Writer& writer);
+std::shared_ptr<Player> NewPlayer(std::shared_ptr<has::Writer> writer);
 // The first Player capability of `thing`, or the absent Player. The reference is valid
 // while the caller's locks keep the attribute in the Thing's list.
 has::Player& FindPlayer(const Thing& thing);

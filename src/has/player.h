@@ -24,7 +24,9 @@ struct WriteResult {
 };
 
 // An output that takes each call as one whole write (a connection, or a test's capture).
-// Implementations must accept calls from any thread.
+// Implementations must accept calls from any thread. A writer is shared by the connection
+// and the players writing to it, and may outlive the connection: once the connection has
+// closed, Write writes nothing and answers an error.
 class Writer {
  public:
   virtual ~Writer() = default;

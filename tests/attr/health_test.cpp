@@ -285,7 +285,7 @@ TEST(HealthTest, DumpSignsNumbersExceptOnPlayers) {
               MatchesRegex(ptr + " attr::Health - current: \\+30, maximum: \\+30, regens: \\+2, "
                                  "frequency: \\+10, autoUpdate: false"));
 
-  NullWriter writer;
+  const auto writer = std::make_shared<NullWriter>();
   auto playerHealth = NewHealth(-3, 30, 2, std::chrono::seconds(10));
   playerHealth->AutoUpdate(true);
   ThingPtr player = Thing::New({NewPlayer(writer), playerHealth});

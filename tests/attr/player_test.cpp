@@ -71,7 +71,7 @@ TEST(PlayerTest, PromptStyles) {
       {has::promptLong, false, magenta + ">"},
   };
   for (const Case& c : cases) {
-    CaptureWriter writer;
+    const auto writer = std::make_shared<CaptureWriter>();
     auto player = NewPlayer(writer);
     ThingPtr thing = Thing::New({player});
     if (c.withHealth) thing->Add(NewHealth(7, 30, 2, std::chrono::seconds(10)));
@@ -82,15 +82,15 @@ TEST(PlayerTest, PromptStyles) {
     EXPECT_EQ(empty.written, c.want.size());
     EXPECT_TRUE(empty.ok());
     player->Write("You see a lamp.\n");
-    EXPECT_THAT(writer.Writes(), ElementsAre(c.want, "You see a lamp.\n" + c.want))
+    EXPECT_THAT(writer->Writes(), ElementsAre(c.want, "You see a lamp.\n" + c.want))
         << c.style << (c.withHealth ? " with health" : "");
   }
 }
 
 TEST(PlayerTest, WriteAnswersWhatTheWriterAnswers) {
-  CaptureWriter writer;
+  const auto writer = std::make_shared<CaptureWriter>();
   auto player = NewPlayer(writer);
-  writer.Fail("broken pipe");
+  writer->Fail("broken pipe");
   const has::WriteResult result = player->Write("x");
   EXPECT_EQ(result.written, 0u);
   EXPECT_EQ(result.error, "broken pipe");
@@ -101,21 +101,21 @@ TEST(PlayerTest, WriteAnswersWhatTheWriterAnswers) {
 }
 
 TEST(PlayerTest, FreedPlayerWritesNothing) {
-  CaptureWriter writer;
+  const auto writer = std::make_shared<CaptureWriter>();
   auto player = NewPlayer(writer);
   ThingPtr thing = Thing::New({player});
   thing->Free();
   EXPECT_TRUE(player->Write("late news").ok());
-  EXPECT_THAT(writer.Writes(), IsEmpty());
+  EXPECT_THAT(writer->Writes(), IsEmpty());
   // A copy of the freed player has no writer either.
   EXPECT_TRUE(std::dynamic_pointer_cast<Player>(player->Copy())->Write("x").ok());
-  EXPECT_THAT(writer.Writes(), IsEmpty());
+  EXPECT_THAT(writer->Writes(), IsEmpty());
 }
 
 TEST(PlayerTest, FreeWaitsForWritesInProgress) {
   // Writes from other tasks race with the connection closing; none may reach the writer
   // after Free. (The health is kept alive here: the engine's locks keep it so in play.)
-  CaptureWriter writer;
+  const auto writer = std::make_shared<CaptureWriter>();
   auto player = NewPlayer(writer);
   auto health = NewHealth();
   ThingPtr thing = Thing::New({player, health});
@@ -131,9 +131,9 @@ TEST(PlayerTest, FreeWaitsForWritesInProgress) {
   go = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   thing->Free();
-  const std::size_t atFree = writer.Writes().size();
+  const std::size_t atFree = writer->Writes().size();
   for (std::thread& t : writers) t.join();
-  EXPECT_EQ(writer.Writes().size(), atFree);
+  EXPECT_EQ(writer->Writes().size(), atFree);
 }
 
 TEST(PlayerTest, VetoesJunkAndPutIn) {
@@ -152,7 +152,7 @@ TEST(PlayerTest, VetoesJunkAndPutIn) {
       {"bob", {"GET", "HIT", "COMBAT"}, nullptr, nullptr},
       {"bob", {}, nullptr, nullptr},
   };
-  CaptureWriter writer;
+  const auto writer = std::make_shared<CaptureWriter>();
   ThingPtr actor = Thing::New();
   for (const Case& c : cases) {
     ThingPtr thing = Thing::New({NewPlayer(writer)});
@@ -173,7 +173,7 @@ TEST(PlayerTest, VetoesJunkAndPutIn) {
 }
 
 TEST(PlayerTest, CopyKeepsWriterAndStyleButNotTheAccount) {
-  CaptureWriter writer;
+  const auto writer = std::make_shared<CaptureWriter>();
   auto player = NewPlayer(writer);
   player->SetPromptStyle(has::promptLong);
   player->SetAccountRecord({"0123456789abcdef0123456789abcdef", "digest", "salt",
@@ -187,13 +187,29 @@ TEST(PlayerTest, CopyKeepsWriterAndStyleButNotTheAccount) {
   EXPECT_EQ(copied.AccountRecord(), Account{});
   EXPECT_EQ(player->AccountRecord().account, "0123456789abcdef0123456789abcdef");
   copied.Write("");
-  EXPECT_THAT(writer.Writes(), ElementsAre(magenta + ">"));
+  EXPECT_THAT(writer->Writes(), ElementsAre(magenta + ">"));
   EXPECT_EQ(copied.SetPromptStyle(has::promptNone), has::promptLong);
+}
+
+TEST(PlayerTest, ACopyKeepsTheWriterAliveAfterTheConnectionLetsGo) {
+  auto writer = std::make_shared<CaptureWriter>();
+  const std::weak_ptr<CaptureWriter> watch = writer;
+  ThingPtr original = Thing::New({NewPlayer(writer)});
+  ThingPtr copy = original->DeepCopy();
+  // The connection goes, and with it the original player.
+  original->Free();
+  original.reset();
+  writer.reset();
+  ASSERT_FALSE(watch.expired());
+  EXPECT_TRUE(FindPlayer(*copy).Write("still here").ok());
+  EXPECT_THAT(watch.lock()->Writes(), ElementsAre("still here" + magenta + ">"));
+  copy->Free();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(PlayerTest, NeverSavedAndNeverRead) {
   RegisterBodyKinds();
-  CaptureWriter writer;
+  const auto writer = std::make_shared<CaptureWriter>();
   ThingPtr thing = Thing::New({NewPlayer(writer), NewName("bob")});
   const recordjar::Record record = thing->Marshal();
   EXPECT_FALSE(record.contains("player"));
@@ -217,7 +233,7 @@ TEST(PlayerTest, AbsentAndDump) {
   EXPECT_EQ(absent.AccountRecord(), Account{});
   EXPECT_EQ(absent.Copy().get(), &Player::Absent());
 
-  CaptureWriter writer;
+  const auto writer = std::make_shared<CaptureWriter>();
   auto player = NewPlayer(writer);
   text::tree::Tree tree;
   EXPECT_THAT(player->Dump(tree.Branch())->text(), MatchesRegex("0x[0-9a-f]+ attr::Player"));

@@ -71,9 +71,9 @@ void World::Link(const attr::ThingPtr& from, attr::Direction direction, const at
 
 attr::ThingPtr World::Player(std::string name, const attr::ThingPtr& where,
                              std::vector<std::string> aliases) {
-  auto writer = std::make_unique<CaptureWriter>();
+  auto writer = std::make_shared<CaptureWriter>();
   std::vector<attr::AttributePtr> attributes = named(std::move(name), std::move(aliases));
-  attributes.push_back(attr::NewPlayer(*writer));
+  attributes.push_back(attr::NewPlayer(writer));
   attributes.push_back(attr::NewInventory());
   attr::ThingPtr t = attr::Thing::New(std::move(attributes));
   players_.push_back({t, std::move(writer)});

@@ -85,7 +85,7 @@ class World {
 
   struct playerEntry {
     attr::ThingPtr thing;
-    std::unique_ptr<CaptureWriter> writer;
+    std::shared_ptr<CaptureWriter> writer;
   };
   std::vector<attr::ThingPtr> locations_;
   std::vector<attr::ThingPtr> loose_;  // placed items, for freeing

@@ -190,14 +190,14 @@ TEST(BufferTest, DeliverToRangeSkipsNull) {
 }
 
 TEST(BufferTest, DeliversToPlayerWithItsPrompt) {
-  FakeWriter w;
+  const auto w = std::make_shared<FakeWriter>();
   attr::Player player(w);
   Buffer b;
   b.OmitLF(true);
   b.SendGood("Done.");
   b.Deliver(player);
-  ASSERT_EQ(w.writes.size(), 1u);
-  EXPECT_TRUE(w.writes[0].starts_with("\033[32mDone.\n")) << w.writes[0];
+  ASSERT_EQ(w->writes.size(), 1u);
+  EXPECT_TRUE(w->writes[0].starts_with("\033[32mDone.\n")) << w->writes[0];
 }
 
 TEST(BufferTest, FreeFormsIgnoreNull) {

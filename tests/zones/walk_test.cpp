@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/kinds.h"
 #include "attr/name.h"
@@ -44,28 +45,29 @@ class ShippedWorldTest : public ::testing::Test {
     walker =
         attr::Thing::New({attr::NewName("Wren"), attr::NewPlayer(writer), attr::NewInventory()});
     has::Inventory& here = attr::FindInventory(*world->Location(zone, location));
-    here.Lock();
-    here.Add(walker);
-    here.Enable(walker);
-    here.Unlock();
-    writer.Take();
+    {
+      const attr::HeldLocks lock(here);
+      here.Add(walker);
+      here.Enable(walker);
+    }
+    writer->Take();
   }
 
   const testing_support::LogCapture quiet;
   std::unique_ptr<World> world;
-  harness::CaptureWriter writer;
+  const std::shared_ptr<harness::CaptureWriter> writer = std::make_shared<harness::CaptureWriter>();
   attr::ThingPtr walker;
 };
 
 TEST_F(ShippedWorldTest, CreaturesStartWithTheirEquipment) {
   enter("HOLLIN", "SMITHY");
   cmd::Parse(walker, "examine gwil");
-  EXPECT_THAT(writer.Take(), ::testing::HasSubstr("They are wearing a scorched leather apron. "
-                                                  "They are wielding a smith's hammer."));
+  EXPECT_THAT(writer->Take(), ::testing::HasSubstr("They are wearing a scorched leather apron. "
+                                                   "They are wielding a smith's hammer."));
   walker->Free();
   enter("HOLLIN", "COMMON_ROOM");
   cmd::Parse(walker, "examine dorran");
-  EXPECT_THAT(writer.Take(), ::testing::HasSubstr("They are holding a pewter tankard."));
+  EXPECT_THAT(writer->Take(), ::testing::HasSubstr("They are holding a pewter tankard."));
 }
 
 TEST_F(ShippedWorldTest, ARouteThroughEveryZone) {
@@ -98,7 +100,7 @@ TEST_F(ShippedWorldTest, ARouteThroughEveryZone) {
   };
   for (const step& s : route) {
     cmd::Parse(walker, s.direction);
-    EXPECT_THAT(writer.Take(),
+    EXPECT_THAT(writer->Take(),
                 ::testing::StartsWith("\033[36m" + std::string(s.arrive) + "\033[0m\n"))
         << "going " << s.direction << " to " << s.arrive;
   }
