@@ -11,24 +11,8 @@
 #include "attr/vetoes.h"
 #include "recordjar/decode/decoder.h"
 #include "recordjar/encode/encoder.h"
+#include "text/unicode.h"
 #include "text/util.h"
-
-namespace attr {
-namespace {
-
-// Command words reach checkers as typed by scripts as well as by the engine.
-bool sameWord(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c =
-        word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-}  // namespace attr
 
 // The neutral answers of the Player capability live here, beside the Account they return.
 has::PromptStyle has::Player::SetPromptStyle(PromptStyle /*style*/) {
@@ -117,8 +101,9 @@ void Player::SetAccountRecord(const Account& account) {
 has::VetoPtr Player::Check(const Thing& /*actor*/, std::span<const std::string_view> cmds) const {
   if (!Found()) return nullptr;
   for (const std::string_view cmd : cmds) {
-    const bool junk = sameWord(cmd, "JUNK");
-    if (!junk && !sameWord(cmd, "PUTIN")) continue;
+    // Command words reach checkers as typed by scripts as well as by the engine.
+    const bool junk = text::EqualAsciiUpper(cmd, "JUNK");
+    if (!junk && !text::EqualAsciiUpper(cmd, "PUTIN")) continue;
     const Thing* parent = Parent();
     const std::string name =
         parent != nullptr ? FindName(*parent).TheName("Someone") : std::string("Someone");

@@ -87,9 +87,7 @@ void state::tokenizeInput(std::string_view line) {
       word = text::Upper(word);
       continue;
     }
-    for (char& c : word) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : word) c = text::AsciiUpper(c);
   }
   cmd = std::move(kept.front());
   words.assign(std::make_move_iterator(kept.begin() + 1), std::make_move_iterator(kept.end()));

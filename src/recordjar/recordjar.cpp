@@ -68,7 +68,7 @@ void upperInto(std::string& out, std::string_view s) {
       out = text::Upper(s);
       return;
     }
-    to[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    to[i] = text::AsciiUpper(c);
   }
 }
 

@@ -59,4 +59,19 @@ std::vector<std::string_view> Fields(std::string_view s);
 // Whether every byte of `s` is below 0x80.
 bool IsAscii(std::string_view s);
 
+// ASCII-only upper-casing: 'a' to 'z' become 'A' to 'Z' and every other byte stays. For the
+// server's own words (command words, field names), which are ASCII, and for fast paths ahead
+// of Upper.
+constexpr char AsciiUpper(char c) noexcept {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// Whether `a` and `b` are equal once the ASCII letters of both are upper-cased.
+constexpr bool EqualAsciiUpper(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace text

@@ -32,18 +32,6 @@ marshalerTable& marshalers() {
 // every field of every record asks, from every loading thread at once.
 constexpr std::array<std::string_view, 2> ignoredFields{"LOCATION", "ZONELINKS"};
 
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void AddMarshaler(const has::Attribute& prototype, std::initializer_list<std::string_view> names) {
@@ -58,7 +46,7 @@ const has::Attribute* Marshaler(std::string_view name) {
 
 bool IgnoredField(std::string_view name) {
   for (const std::string_view field : ignoredFields) {
-    if (sameIgnoringAsciiCase(name, field)) return true;
+    if (text::EqualAsciiUpper(name, field)) return true;
   }
   return false;
 }

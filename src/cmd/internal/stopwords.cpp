@@ -16,19 +16,13 @@ constexpr std::array<std::string_view, 11> stopWords = {"A",   "AN",   "FROM", "
                                                         "OUT", "SOME", "THE",  "TO", "WITH"};
 constexpr std::size_t longestStopWord = 4;
 
-bool asciiUpperEquals(std::string_view word, std::string_view upper) {
-  return std::equal(word.begin(), word.end(), upper.begin(), upper.end(), [](char a, char b) {
-    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-  });
-}
-
 }  // namespace
 
 bool IsStopWord(std::string_view word) {
   if (text::IsAscii(word)) {
     if (word.size() > longestStopWord) return false;
     return std::any_of(stopWords.begin(), stopWords.end(),
-                       [word](std::string_view stop) { return asciiUpperEquals(word, stop); });
+                       [word](std::string_view stop) { return text::EqualAsciiUpper(word, stop); });
   }
   // A few non-ASCII letters upper-case to ASCII ones (U+017F long s is an S); match them as
   // a case-insensitive dictionary would.
