@@ -15,13 +15,7 @@
 #include "text/quote.h"
 
 namespace attr {
-namespace {
-
-// Containers nested this deep are going round in a circle, which only a broken world file
-// can make; walks in and out of containers stop there rather than hang or exhaust the stack.
-constexpr int maxDepth = 1 << 8;
-
-}  // namespace
+namespace {}  // namespace
 
 Cleanup& Cleanup::Absent() {
   static Cleanup* const absent = new Cleanup(AbsentTag{});
@@ -62,7 +56,7 @@ bool Cleanup::Active() const {
   if (!Found()) return false;
   if (pending_.Pending()) return true;
   const Thing* at = Parent();
-  for (int depth = 0; at != nullptr && depth < maxDepth; ++depth) {
+  for (std::size_t depth = 0; at != nullptr && depth <= maxNesting; ++depth) {
     const has::Inventory* where = FindLocate(*at).Where();
     if (where == nullptr) return false;
     const Thing* owner = where->Parent();
@@ -79,8 +73,8 @@ bool Cleanup::Active() const {
   return false;
 }
 
-void Cleanup::abortContents(const Thing& thing, int depth) {
-  if (depth >= maxDepth) return;
+void Cleanup::abortContents(const Thing& thing, std::size_t depth) {
+  if (depth > maxNesting) return;
   for (const ThingPtr& content : FindInventory(thing).Contents()) {
     has::Cleanup& cleanup = FindCleanup(*content);
     if (auto* own = dynamic_cast<Cleanup*>(&cleanup); own != nullptr && own->Found()) {
@@ -93,7 +87,7 @@ void Cleanup::abortContents(const Thing& thing, int depth) {
   }
 }
 
-void Cleanup::abort(int depth) {
+void Cleanup::abort(std::size_t depth) {
   if (Thing* parent = Parent(); parent != nullptr) abortContents(*parent, depth);
   pending_.Cancel();
 }

@@ -70,9 +70,9 @@ class Cleanup final : public Kind<has::Cleanup> {
   // plus jitter for the parent of where the Thing is. Queues nothing when it is nowhere.
   void schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter);
   // Abort, `depth` containers down from where it started.
-  void abort(int depth);
+  void abort(std::size_t depth);
   // Aborts the clean-ups of everything inside `thing`'s inventory, at any depth.
-  static void abortContents(const Thing& thing, int depth);
+  static void abortContents(const Thing& thing, std::size_t depth);
 
   // Constant after construction.
   const std::chrono::nanoseconds after_{0};

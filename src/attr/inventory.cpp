@@ -18,10 +18,6 @@
 namespace attr {
 namespace {
 
-// A walk out through containers that has gone this deep is going round in a circle, which
-// only a broken world file can make; it stops rather than hang the server.
-constexpr int maxDepth = 1 << 12;
-
 constexpr std::string_view listTypeName = "attr::list";
 
 }  // namespace
@@ -71,7 +67,7 @@ void Inventory::Add(const ThingPtr& thing) {
 
 bool Inventory::Carried() const {
   const has::Inventory* at = this;
-  for (int depth = 0; at != nullptr && depth < maxDepth; ++depth) {
+  for (std::size_t depth = 0; at != nullptr && depth <= maxNesting; ++depth) {
     const Thing* owner = at->Parent();
     if (owner == nullptr) return false;
     if (owner->HasAttr<has::Player>()) return true;
@@ -202,7 +198,7 @@ has::Inventory& Inventory::Outermost() {
 
 OuterInventory OutermostRef(has::InventoryPtr from) {
   has::InventoryPtr at = std::move(from);
-  for (int depth = 0; at != nullptr && depth < maxDepth; ++depth) {
+  for (std::size_t depth = 0; at != nullptr && depth <= maxNesting; ++depth) {
     const Attribute* base = at->Base();
     if (base == nullptr) break;
     // Most walks end at a location, which has no Locate: the offers tell without holding it.

@@ -28,6 +28,12 @@ namespace attr {
 class Thing;
 using ThingPtr = std::shared_ptr<Thing>;
 
+// The deepest nesting there may be, counting the location: a location holding a bag holding
+// a purse is 3. The loaders refuse files that nest deeper, and every walk in or out through
+// containers stops past it, so that a cycle, which only a broken file could make, can neither
+// hang the server nor exhaust its stack.
+inline constexpr std::size_t maxNesting = 32;
+
 class Inventory final : public Kind<has::Inventory>,
                         public std::enable_shared_from_this<Inventory> {
  public:

@@ -23,18 +23,14 @@
 namespace attr {
 namespace {
 
-// Containers nested this deep are going round in a circle, which only a broken world file
-// can make; spawning stops descending rather than exhaust the stack.
-constexpr int maxDepth = 1 << 8;
-
 // Fills the inventory of `to`, a fresh copy of `from`, from the inventory of `from`: the
 // spawnable Things are copied (the copies keep their Reset and return to `to`), everything
 // else moves over, so unique items travel with the copy and never exist twice. Enabled
 // Things stay in play, disabled ones stay out of play (their copies resume what was left of
 // the originals' returns). Nothing happens when `from` has no inventory.
-void spawnInventory(const Thing& from, const Thing& to, int depth) {
+void spawnInventory(const Thing& from, const Thing& to, std::size_t depth) {
   has::Inventory& source = FindInventory(from);
-  if (!source.Found() || depth >= maxDepth) return;
+  if (!source.Found() || depth > maxNesting) return;
   has::Inventory& target = FindInventory(to);
 
   for (const ThingPtr& content : source.Contents()) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "attr/inventory.h"
 #include "attr/thing.h"
 #include "recordjar/record.h"
 
@@ -52,8 +53,8 @@ void assemble(zone& z);
 // Whether `t` is `p`, or holds `p` at any depth.
 bool isParent(const attr::Thing& p, const attr::Thing& t);
 
-// The deepest nesting of containers the loader builds. Deeper chains in a file are refused:
-// copying and freeing walk them recursively.
-inline constexpr std::size_t maxNesting = 32;
+// The deepest nesting of containers the loader builds is attr::maxNesting: deeper chains in a
+// file are refused, since copying and freeing walk them recursively.
+using attr::maxNesting;
 
 }  // namespace zones
