@@ -45,7 +45,7 @@ void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_vi
   for (const std::string_view word : words) handlers()[text::Upper(word)] = h;
 }
 
-void removeHandlers(std::initializer_list<std::string_view> words) {
+void TEST_removeHandlers(std::initializer_list<std::string_view> words) {
   for (const std::string_view word : words) handlers().erase(text::Upper(word));
 }
 
@@ -55,7 +55,7 @@ handler* findHandler(std::string_view word) {
   return it == table.end() ? nullptr : it->second.get();
 }
 
-std::shared_ptr<handler> sharedHandler(std::string_view word) {
+std::shared_ptr<handler> TEST_sharedHandler(std::string_view word) {
   const handlerTable& table = handlers();
   auto it = table.find(text::Upper(word));
   return it == table.end() ? nullptr : it->second;

@@ -26,12 +26,14 @@ class handler {
 // Files `h` under every word, upper-cased; a word registered before is replaced. Start-up
 // (and test set-up) only: never while commands may run.
 void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_view> words);
-// Removes the words from the table; for tests that register stand-ins. Same rule as above.
-void removeHandlers(std::initializer_list<std::string_view> words);
 // The handler filed under the upper-cased `word`, or null.
 handler* findHandler(std::string_view word);
-// The same, shared: for tests that stand in for a handler and put it back afterwards.
-std::shared_ptr<handler> sharedHandler(std::string_view word);
+
+// For tests only, which stand in for handlers and put them back afterwards (the harness's
+// ScopedHandler); never while commands may run. TEST_removeHandlers takes the words out of
+// the table; TEST_sharedHandler is findHandler, upper-casing `word` and sharing the handler.
+void TEST_removeHandlers(std::initializer_list<std::string_view> words);
+std::shared_ptr<handler> TEST_sharedHandler(std::string_view word);
 // Every registered word, sorted.
 std::vector<std::string> handlerWords();
 

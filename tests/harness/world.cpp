@@ -154,7 +154,7 @@ ScopedHandler::ScopedHandler(std::initializer_list<std::string_view> words, Proc
   cmd::RegisterHandlers();
   auto h = std::make_shared<functionHandler>(std::move(process));
   for (const std::string& word : words_) {
-    replaced_.push_back(cmd::sharedHandler(word));
+    replaced_.push_back(cmd::TEST_sharedHandler(word));
     cmd::addHandler(h, {word});
   }
 }
@@ -164,7 +164,7 @@ ScopedHandler::~ScopedHandler() {
     if (replaced_[i] != nullptr) {
       cmd::addHandler(replaced_[i], {words_[i]});
     } else {
-      cmd::removeHandlers({words_[i]});
+      cmd::TEST_removeHandlers({words_[i]});
     }
   }
 }
