@@ -61,7 +61,7 @@ event::EventQueue::Hooks countingHooks(std::atomic<std::int64_t>& runs) {
             runs.fetch_add(1, std::memory_order_relaxed);
             return std::string();
           },
-          nameOf};
+          nameOf, [](const attr::Thing& thing) { return thing.String(); }};
 }
 
 // A million events queued on one thread and then cancelled: the rate of Queue, the memory

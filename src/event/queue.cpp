@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "config/config.h"
 #include "config/random.h"
 #include "log/log.h"
@@ -32,6 +34,12 @@ constexpr std::size_t handOverChunk = 1024;
 // The most a worker takes at once; smaller shares when there is less to do keep the pool
 // busy to the end of a batch.
 constexpr std::size_t maxTake = 64;
+
+// What log lines show for `thing`.
+std::string textOf(const EventQueue::Hooks& hooks, const attr::Thing& thing) {
+  if (hooks.thingText) return hooks.thingText(thing);
+  return fmt::format("{}", fmt::ptr(&thing));
+}
 
 // The name and the input share one allocation: a pending event is mostly its entry, and a
 // million of them must stay small.
@@ -176,7 +184,8 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
   // be logged first.
   if (logging) {
     logging::Printf("Event queued in {} for {}: {} Input: {}", recordjar::encode::DurationText(td),
-                    thing->String(), text::Quote(entry->name()), text::Quote(entry->input()));
+                    textOf(hooks_, *thing), text::Quote(entry->name()),
+                    text::Quote(entry->input()));
   }
 
   std::lock_guard lock(mu_);
@@ -309,7 +318,7 @@ void Core::WorkerLoop() {
 void Core::deliver(Entry& e, TimePoint due) {
   if (e.logging) {
     logging::Printf("Event delivered (delayed {}) for {}: {} Input: {}",
-                    recordjar::encode::DurationText(clock_.Now() - due), e.thing->String(),
+                    recordjar::encode::DurationText(clock_.Now() - due), textOf(hooks_, *e.thing),
                     text::Quote(e.name()), text::Quote(e.input()));
   }
   // With Debug.Panic the exception leaves the worker thread, and std::terminate ends the
@@ -327,15 +336,15 @@ void Core::deliver(Entry& e, TimePoint due) {
   } catch (...) {
     what = "unknown exception";
   }
-  logging::Printf("EVENT PANICKED {}: {} Input: {}", e.thing->String(), text::Quote(e.name()),
-                  text::Quote(e.input()));
+  logging::Printf("EVENT PANICKED {}: {} Input: {}", textOf(hooks_, *e.thing),
+                  text::Quote(e.name()), text::Quote(e.input()));
   logging::Printf("{}: {}", what, noStackTrace);
 }
 
 void Core::logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const {
   for (const auto& e : dropped) {
     if (!e->logging) continue;
-    logging::Printf("Event cancelled for {}: {} Input: {}", e->thing->String(),
+    logging::Printf("Event cancelled for {}: {} Input: {}", textOf(hooks_, *e->thing),
                     text::Quote(e->name()), text::Quote(e->input()));
   }
 }
@@ -423,6 +432,9 @@ EventQueue& processQueue() {
           [](const attr::ThingPtr& thing, std::string_view input) { return Script(thing, input); },
           [](const attr::Thing& thing) {
             return FindName ? FindName(thing) : std::string(internal::unknownName);
+          },
+          [](const attr::Thing& thing) {
+            return ThingText ? ThingText(thing) : fmt::format("{}", fmt::ptr(&thing));
           }});
   return *queue;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The event queue: runs a scripted command as a Thing after a delay of whole seconds.
 //
+// It knows nothing of the world: a Thing is only a name here, which the queue holds and
+// hands to its hooks, and the hooks do what needs the world (running the command, naming the
+// Thing in log lines). It uses only the settings, the log and the text helpers.
+//
 // One timer thread sleeps on a min-heap of due times and hands what falls due to a few worker
 // threads, which run the command through the Script hook. Nothing waits per event, so pending
 // events cost only their heap entry. Cancelled entries stay in the heap until they fall due or
@@ -16,8 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "attr/thing.h"
 #include "event/clock.h"
+
+namespace attr {
+class Thing;
+using ThingPtr = std::shared_ptr<Thing>;
+}  // namespace attr
 
 namespace event {
 
@@ -65,13 +73,17 @@ struct Queued {
 using ScriptHook = std::function<std::string(const attr::ThingPtr& thing, std::string_view input)>;
 // The name of `thing` for log lines, "Unknown" where it has none.
 using FindNameHook = std::function<std::string(const attr::Thing& thing)>;
+// How log lines show `thing` itself: its text form, attr::Thing::String.
+using ThingTextHook = std::function<std::string(const attr::Thing& thing)>;
 
 // The process-wide hooks, installed at start-up before the first Queue call and constant
 // afterwards: Script by the command engine with its scripting entry, FindName with
-// attr::FindName(thing).NameText("Unknown"). Without FindName every Thing is "Unknown"; without
-// Script every event fails (and is logged as a failure).
+// attr::FindName(thing).NameText("Unknown"), ThingText with thing.String(). Without FindName
+// every Thing is "Unknown", without ThingText it shows as its address; without Script every
+// event fails (and is logged as a failure).
 inline ScriptHook Script;
 inline FindNameHook FindName;
+inline ThingTextHook ThingText;
 
 // A queue with its own clock, hooks and threads. Thread-safe: every member may be called from
 // any thread, including from inside a running script, except that Stop and the destructor must
@@ -84,7 +96,8 @@ class EventQueue {
  public:
   struct Hooks {
     ScriptHook script;
-    FindNameHook findName;  // may be empty: every Thing is then "Unknown"
+    FindNameHook findName;              // may be empty: every Thing is then "Unknown"
+    ThingTextHook thingText = nullptr;  // may be empty: every Thing then shows as its address
   };
 
   // Starts the timer thread and `workers` worker threads (0: one a core, from 2 to 8).

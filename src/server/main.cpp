@@ -54,6 +54,7 @@ int main() {
   event::FindName = [](const attr::Thing& thing) {
     return attr::FindName(thing).NameText("Unknown");
   };
+  event::ThingText = [](const attr::Thing& thing) { return thing.String(); };
   // Every scripted command of a timed event runs through the command engine.
   cmd::RegisterHandlers();
   event::Script = [](const attr::ThingPtr& thing, std::string_view input) {

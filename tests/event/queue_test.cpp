@@ -34,6 +34,9 @@ using testing_support::LogCapture;
 std::string attrName(const attr::Thing& thing) {
   return attr::FindName(thing).NameText("Unknown");
 }
+std::string attrText(const attr::Thing& thing) {
+  return thing.String();
+}
 
 // A queue on a fake clock whose script records what it ran. Inputs starting with THROW
 // fail, and CHAIN queues SECOND two seconds later from inside the script.
@@ -71,9 +74,9 @@ class QueueTest : public ::testing::Test {
   mutable std::mutex mu_;
   std::vector<std::string> ran_;  // Guarded by mu_.
   const attr::ThingPtr thing_ = attr::Thing::New({attr::NewName("a small knife")});
-  EventQueue queue_{
-      clock_,
-      {[this](const attr::ThingPtr& t, std::string_view in) { return script(t, in); }, nullptr}};
+  EventQueue queue_{clock_,
+                    {[this](const attr::ThingPtr& t, std::string_view in) { return script(t, in); },
+                     nullptr, attrText}};
 };
 
 TEST_F(QueueTest, FiresAfterTheDelayInWholeSecondsAndNeverBeforeOne) {
@@ -130,7 +133,8 @@ TEST_F(QueueTest, TheLongestDelayStaysInTheFuture) {
 
 TEST_F(QueueTest, LogsQueueingAndDeliveryWithTheLateness) {
   config::Debug.Events = true;
-  EventQueue named(clock_, {[](const attr::ThingPtr&, std::string_view) { return ""; }, attrName});
+  EventQueue named(
+      clock_, {[](const attr::ThingPtr&, std::string_view) { return ""; }, attrName, attrText});
   named.Queue(thing_, "$ACTION say hi", 90s, 0s);
   const std::string who = thing_->String() + ": \"a small knife\" Input: \"$ACTION say hi\"";
   EXPECT_THAT(log_.Messages(), ElementsAre("Event queued in 1m30s for " + who));
@@ -156,7 +160,8 @@ TEST_F(QueueTest, LogsTheNameFromTheHookOrUnknown) {
   };
   for (const Case& c : cases) {
     log_.Clear();
-    EventQueue q(clock_, {[](const attr::ThingPtr&, std::string_view) { return ""; }, c.hook});
+    EventQueue q(clock_,
+                 {[](const attr::ThingPtr&, std::string_view) { return ""; }, c.hook, attrText});
     q.Queue(c.thing, "LOOK", 1s, 0s);
     EXPECT_THAT(log_.Messages(), ElementsAre("Event queued in 1s for " + c.thing->String() + ": " +
                                              text::Quote(c.want) + " Input: \"LOOK\""));
