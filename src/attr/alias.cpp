@@ -62,7 +62,7 @@ Alias::Alias(const std::vector<std::string>& words) : Kind(false) {
 bool Alias::HasAlias(std::string_view alias) const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
   if (!Found()) return false;
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return aliases_.contains(alias);
 }
 
@@ -80,7 +80,7 @@ bool Alias::HasQualifierForAlias(std::string_view alias, std::string_view qualif
 
 std::vector<std::string> Alias::Aliases() const {
   if (!Found()) return {};
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return {aliases_.begin(), aliases_.end()};
 }
 
@@ -93,7 +93,7 @@ has::AttributePtr Alias::Copy() const {
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
   Set aliases;
   {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     aliases = aliases_;
   }
   // Already upper-cased and split: the sets are taken over as they are.
@@ -101,7 +101,7 @@ has::AttributePtr Alias::Copy() const {
 }
 
 text::tree::Node* Alias::Dump(text::tree::Node* node) const {
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return node->Append("{} {} - aliases: {} [{}], qualifiers: {} [{}]", fmt::ptr(this), TypeName(),
                       aliases_.size(), quoteAll(aliases_), qualifiers_.size(),
                       quoteAll(qualifiers_));
@@ -112,7 +112,7 @@ has::MarshaledField Alias::Marshal() const {
   std::vector<std::string> words;
   for (const std::string& q : qualifiers_) words.push_back("+" + q);
   {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     words.reserve(words.size() + aliases_.size());
     for (const std::string& a : aliases_) {
       if (a != uidAlias_) words.push_back(a);
@@ -125,7 +125,7 @@ void Alias::SetParent(Thing* parent) {
   if (!Found()) return;  // the absent object belongs to no Thing
   std::string uid = parent == nullptr ? std::string() : parent->UID();
   {
-    std::unique_lock lock(mu_);
+    const threads::MutexLock lock(mu_);
     // Any UID alias, not only the last one added: a copy or a saved file may carry the UID
     // of the Thing it came from, which must not name this one.
     aliases_.erase_if([](const std::string& a) { return a.starts_with(uidPrefix); });

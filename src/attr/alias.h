@@ -55,9 +55,9 @@ class Alias final : public Kind<has::Alias> {
   Alias(Set aliases, Set qualifiers);
 
   Set qualifiers_;  // constant after construction
-  Set aliases_;     // Guarded by mu_.
+  Set aliases_ GUARDED_BY(mu_);
   // The UID SetParent added, which saving leaves out: it belongs to the Thing, not the file.
-  std::string uidAlias_;  // Guarded by mu_.
+  std::string uidAlias_ GUARDED_BY(mu_);
 };
 
 // An Alias from `words`, each used in order: empty words and a lone "+" are skipped; "+RED"

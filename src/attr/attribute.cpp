@@ -8,17 +8,17 @@ namespace attr {
 
 void Attribute::Free() {
   if (absent_) return;
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   parent_ = nullptr;
 }
 
 attr::Thing* Attribute::Parent() const {
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return parent_;
 }
 
 std::shared_ptr<Thing> Attribute::SharedParent() const {
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   // lock() only reads the Thing's weak reference to itself, which outlasts the body of its
   // destructor; that body waits for our mu_ before it can clear parent_.
   return parent_ == nullptr ? nullptr : parent_->weak_from_this().lock();
@@ -26,13 +26,13 @@ std::shared_ptr<Thing> Attribute::SharedParent() const {
 
 has::Capabilities Attribute::ParentOffers() const {
   // While we hold mu_ with parent_ set, the parent's storage stays: see SharedParent.
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return parent_ == nullptr ? 0 : parent_->Offered();
 }
 
 void Attribute::SetParent(attr::Thing* parent) {
   if (absent_) return;  // the absent object is shared by every Thing and belongs to none
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   parent_ = parent;
 }
 

@@ -7,8 +7,6 @@
 // without any lock.
 
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 
 #include "attr/internal/spin_shared_mutex.h"
 #include "has/attribute.h"
@@ -66,7 +64,7 @@ class Attribute : public virtual has::Attribute {
   const has::Capabilities capabilities_;
   const bool absent_;
 
-  attr::Thing* parent_ = nullptr;  // Guarded by mu_; not owning: the parent owns us.
+  attr::Thing* parent_ GUARDED_BY(mu_) = nullptr;  // not owning: the parent owns us
 };
 
 // Implements As and Is for a kind whose own capability is `Own` and which also offers the

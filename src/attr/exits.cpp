@@ -59,7 +59,7 @@ Exits::Exits(AbsentTag) : Kind(true) {}
 Exits::Slots Exits::slots() const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
   if (!Found()) return {};
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return exits_;
 }
 
@@ -78,7 +78,7 @@ void Exits::AutoUnlink(Direction direction) {
   if (!Found() || !valid(direction)) return;
   has::Inventory* to = nullptr;
   {
-    std::unique_lock lock(mu_);
+    const threads::MutexLock lock(mu_);
     to = std::exchange(exits_[direction], nullptr);
   }
   // Our lock is released first: the far side's Exits takes its own.
@@ -87,13 +87,13 @@ void Exits::AutoUnlink(Direction direction) {
 
 has::Inventory* Exits::LeadsTo(Direction direction) const {
   if (!Found() || !valid(direction)) return nullptr;
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return exits_[direction];
 }
 
 void Exits::Link(Direction direction, has::Inventory* to) {
   if (!Found() || !valid(direction)) return;
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   exits_[direction] = to;
 }
 
@@ -162,7 +162,10 @@ has::AttributePtr Exits::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
   auto copy = std::make_shared<Exits>();
-  copy->exits_ = slots();
+  const Slots mine = slots();
+  // Nobody else can see the copy yet; the lock costs nothing and keeps the rule simple.
+  const threads::MutexLock lock(copy->mu_);
+  copy->exits_ = mine;
   return copy;
 }
 
@@ -186,7 +189,7 @@ text::tree::Node* Exits::Dump(text::tree::Node* node) const {
 void Exits::Free() {
   if (!Found()) return;
   {
-    std::unique_lock lock(mu_);
+    const threads::MutexLock lock(mu_);
     exits_.fill(nullptr);
   }
   Attribute::Free();

@@ -68,7 +68,7 @@ class Exits final : public Kind<has::Exits> {
   using Slots = std::array<has::Inventory*, exitCount>;
   Slots slots() const;
 
-  Slots exits_{};  // Guarded by mu_; not owning.
+  Slots exits_ GUARDED_BY(mu_){};  // not owning
 };
 
 std::shared_ptr<Exits> NewExits();

@@ -95,14 +95,14 @@ void Health::regenLocked() {
 
 has::Health::Points Health::State() {
   if (!Found()) return {};
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   regenLocked();
   return {current_, maximum_};
 }
 
 void Health::Adjust(std::int64_t amount) {
   if (!Found()) return;
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   regenLocked();
   current_ = addSat(current_, amount);
   if (current_ > maximum_) current_ = maximum_;
@@ -111,7 +111,7 @@ void Health::Adjust(std::int64_t amount) {
 
 void Health::AutoUpdate(bool enable) {
   if (!Found()) return;
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   autoUpdate_ = enable;
   update_ = 0;
 }
@@ -122,7 +122,7 @@ std::string Health::Prompt(has::PromptStyle style) {
   if (style == has::promptShort) prompt = "H:";
   if (style == has::promptLong) prompt = "Health: ";
 
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   regenLocked();
   // With no maximum there is nothing to be a share of: show it as the worst.
   const std::int64_t level = maximum_ > 0 ? levelOf(current_, maximum_) : 0;
@@ -152,7 +152,7 @@ std::string Health::Prompt(has::PromptStyle style) {
 has::AttributePtr Health::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return std::make_shared<Health>(current_, maximum_, regens_, std::chrono::seconds(frequency_),
                                   clock_);
 }
@@ -163,7 +163,7 @@ text::tree::Node* Health::Dump(text::tree::Node* node) const {
   // promise it.
   const Thing* parent = Parent();
   const bool player = parent != nullptr && FindPlayer(*parent).Found();
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   if (player) {
     return node->Append(
         "{} {} - current: {}, maximum: {}, regens: {}, frequency: {}, autoUpdate: {}",
@@ -176,7 +176,7 @@ text::tree::Node* Health::Dump(text::tree::Node* node) const {
 
 has::MarshaledField Health::Marshal() const {
   if (!Found()) return {};
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   const std::int64_t frequency = frequency_ > maxFrequency   ? maxFrequency
                                  : frequency_ < minFrequency ? minFrequency
                                                              : frequency_;

@@ -53,18 +53,18 @@ class Health final : public Kind<has::Health> {
   explicit Health(AbsentTag);
 
   // Seconds since 1970-01-01 UTC by the clock.
-  std::int64_t nowLocked() const;
-  void regenLocked();
+  std::int64_t nowLocked() const REQUIRES_SHARED(mu_);
+  void regenLocked() REQUIRES(mu_);
 
   const Clock clock_;  // constant after construction
 
-  // Guarded by mu_.
-  std::int64_t current_ = 0;
-  std::int64_t maximum_ = 0;
-  std::int64_t regens_ = 0;
-  std::int64_t frequency_ = 0;  // seconds
-  std::int64_t update_ = 0;     // seconds since 1970 of the next tick; 0: not started
-  bool autoUpdate_ = false;
+  std::int64_t current_ GUARDED_BY(mu_) = 0;
+  std::int64_t maximum_ GUARDED_BY(mu_) = 0;
+  std::int64_t regens_ GUARDED_BY(mu_) = 0;
+  std::int64_t frequency_ GUARDED_BY(mu_) = 0;  // seconds
+  // Seconds since 1970 of the next tick; 0: not started.
+  std::int64_t update_ GUARDED_BY(mu_) = 0;
+  bool autoUpdate_ GUARDED_BY(mu_) = false;
 };
 
 std::shared_ptr<Health> NewHealth(std::int64_t current, std::int64_t maximum, std::int64_t regens,

@@ -157,7 +157,9 @@ std::string Inventory::List() const {
   return text;
 }
 
-void Inventory::Lock() {
+// The inventory locks are taken in sets chosen at run time (attr::HeldLocks), which the
+// thread-safety analysis cannot follow; what they guard is documented in has/inventory.h.
+void Inventory::Lock() NO_THREAD_SAFETY_ANALYSIS {
   if (brl_) brl_->Lock();
 }
 
@@ -165,7 +167,7 @@ std::uint64_t Inventory::LockID() const {
   return brl_ ? brl_->LockID() : std::numeric_limits<std::uint64_t>::max();
 }
 
-void Inventory::Unlock() {
+void Inventory::Unlock() NO_THREAD_SAFETY_ANALYSIS {
   if (brl_) brl_->Unlock();
 }
 

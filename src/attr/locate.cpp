@@ -61,33 +61,33 @@ Locate::Locate(AbsentTag) : Kind(true) {}
 has::Inventory* Locate::Where() const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
   if (!Found()) return nullptr;
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return where_.Get();
 }
 
 has::InventoryPtr Locate::WhereRef() const {
   if (!Found()) return nullptr;
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return where_.Share();
 }
 
 has::Inventory* Locate::Origin() const {
   if (!Found()) return nullptr;
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return origin_.Get();
 }
 
 void Locate::SetWhere(has::Inventory* where) {
   if (!Found()) return;
   Ref ref = Ref::To(where);
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   where_ = std::move(ref);
 }
 
 void Locate::SetOrigin(has::Inventory* origin) {
   if (!Found()) return;
   Ref ref = Ref::To(origin);
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   origin_ = std::move(ref);
 }
 
@@ -95,7 +95,9 @@ has::AttributePtr Locate::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
   auto copy = std::make_shared<Locate>(nullptr);
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
+  // Nobody else can see the copy yet; its lock costs nothing and keeps the rule simple.
+  const threads::MutexLock copying(copy->mu_);
   copy->where_ = where_;
   copy->origin_ = origin_;
   return copy;
@@ -105,7 +107,7 @@ text::tree::Node* Locate::Dump(text::tree::Node* node) const {
   has::Inventory* where = nullptr;
   has::Inventory* origin = nullptr;
   if (Found()) {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     where = where_.Get();
     origin = origin_.Get();
   }
@@ -117,7 +119,7 @@ text::tree::Node* Locate::Dump(text::tree::Node* node) const {
 void Locate::Free() {
   if (!Found()) return;
   {
-    std::unique_lock lock(mu_);
+    const threads::MutexLock lock(mu_);
     where_ = Ref{};
     origin_ = Ref{};
   }

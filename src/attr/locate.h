@@ -63,8 +63,8 @@ class Locate final : public Kind<has::Locate> {
   struct AbsentTag {};
   explicit Locate(AbsentTag);
 
-  Ref where_;   // Guarded by mu_.
-  Ref origin_;  // Guarded by mu_.
+  Ref where_ GUARDED_BY(mu_);
+  Ref origin_ GUARDED_BY(mu_);
 };
 
 std::shared_ptr<Locate> NewLocate(has::Inventory* where);

@@ -61,7 +61,7 @@ Player::Player(AbsentTag) : Kind(true) {}
 
 has::PromptStyle Player::SetPromptStyle(has::PromptStyle style) {
   if (!Found()) return has::promptNone;
-  std::unique_lock lock(writerMu_);
+  const threads::MutexLock lock(writerMu_);
   return std::exchange(style_, style);
 }
 
@@ -69,7 +69,7 @@ has::WriteResult Player::Write(std::string_view bytes) {
   if (!Found()) return {};
   has::PromptStyle style = has::promptNone;
   {
-    std::shared_lock lock(writerMu_);
+    const threads::ReaderLock lock(writerMu_);
     if (writer_ == nullptr) return {};
     style = style_;
   }
@@ -81,20 +81,20 @@ has::WriteResult Player::Write(std::string_view bytes) {
   }
   if (style != has::promptNone) out.append(">");
 
-  std::shared_lock lock(writerMu_);
+  const threads::ReaderLock lock(writerMu_);
   if (writer_ == nullptr) return {};
   return writer_->Write(out);
 }
 
 Account Player::AccountRecord() const {
   if (!Found()) return {};
-  std::shared_lock lock(writerMu_);
+  const threads::ReaderLock lock(writerMu_);
   return account_;
 }
 
 void Player::SetAccountRecord(const Account& account) {
   if (!Found()) return;
-  std::unique_lock lock(writerMu_);
+  const threads::MutexLock lock(writerMu_);
   account_ = account;
 }
 
@@ -118,7 +118,7 @@ has::VetoPtr Player::Check(const Thing& /*actor*/, std::span<const std::string_v
 has::AttributePtr Player::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  std::shared_lock lock(writerMu_);
+  const threads::ReaderLock lock(writerMu_);
   // A copy of a freed Player has no writer either.
   return std::make_shared<Player>(writer_, style_);
 }
@@ -130,7 +130,7 @@ text::tree::Node* Player::Dump(text::tree::Node* node) const {
 void Player::Free() {
   if (!Found()) return;
   {
-    std::unique_lock lock(writerMu_);
+    const threads::MutexLock lock(writerMu_);
     writer_ = nullptr;
   }
   Attribute::Free();

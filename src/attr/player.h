@@ -9,14 +9,13 @@
 // connection has closed, a writer writes nothing (has::Writer). Free forgets it.
 //
 // Thread-safety: the writer, the prompt style and the account are guarded by `writerMu_`, a
-// std::shared_mutex of its own, held shared while the writer writes. Write may be called
+// reader/writer lock of its own, held shared while the writer writes. Write may be called
 // from any thread; it builds the prompt before it takes `writerMu_` (a Thing's lock comes
 // before its attributes' locks), and Free waits for a write in progress, so nothing reaches
 // the writer through a Player once it is freed. The absent Player is one immortal object.
 
 #include <chrono>
 #include <memory>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +24,7 @@
 #include "has/player.h"
 #include "has/vetoes.h"
 #include "recordjar/record.h"
+#include "threads/mutex.h"
 
 namespace attr {
 
@@ -82,11 +82,10 @@ class Player final : public Kind<has::Player, has::Vetoes> {
   struct AbsentTag {};
   explicit Player(AbsentTag);
 
-  mutable std::shared_mutex writerMu_;
-  // Guarded by writerMu_.
-  std::shared_ptr<has::Writer> writer_;  // null once freed
-  has::PromptStyle style_ = has::promptNone;
-  Account account_;
+  mutable threads::SharedMutex writerMu_;
+  std::shared_ptr<has::Writer> writer_ GUARDED_BY(writerMu_);  // null once freed
+  has::PromptStyle style_ GUARDED_BY(writerMu_) = has::promptNone;
+  Account account_ GUARDED_BY(writerMu_);
 };
 
 std::shared_ptr<Player> NewPlayer(std::shared_ptr<has::Writer> writer);

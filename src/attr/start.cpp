@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "attr/inventory.h"
 #include "attr/thing.h"
 #include "config/random.h"
+#include "threads/mutex.h"
 
 namespace attr {
 namespace {
@@ -24,8 +24,8 @@ struct Entry {
 };
 
 struct Registry {
-  std::mutex mu;
-  std::vector<Entry> entries;  // Guarded by mu; in the order the Starts were made.
+  threads::Mutex mu;
+  std::vector<Entry> entries GUARDED_BY(mu);  // in the order the Starts were made
 };
 
 Registry& registry() {
@@ -41,13 +41,13 @@ std::vector<Entry>::iterator findEntry(std::vector<Entry>& entries, const Start*
 
 void enter(const Start* start) {
   Registry& r = registry();
-  std::lock_guard lock(r.mu);
+  const threads::MutexLock lock(r.mu);
   r.entries.push_back({start, {}});
 }
 
 void leave(const Start* start) {
   Registry& r = registry();
-  std::lock_guard lock(r.mu);
+  const threads::MutexLock lock(r.mu);
   if (const auto it = findEntry(r.entries, start); it != r.entries.end()) r.entries.erase(it);
 }
 
@@ -75,7 +75,7 @@ has::Inventory* Start::Pick() const {
   std::vector<ThingPtr> owners;
   {
     Registry& r = registry();
-    std::lock_guard lock(r.mu);
+    const threads::MutexLock lock(r.mu);
     owners.reserve(r.entries.size());
     for (const Entry& e : r.entries) owners.push_back(e.owner.lock());
   }
@@ -106,7 +106,7 @@ void Start::SetParent(Thing* parent) {
   if (parent != nullptr) owner = parent->weak_from_this();
   Attribute::SetParent(parent);
   Registry& r = registry();
-  std::lock_guard lock(r.mu);
+  const threads::MutexLock lock(r.mu);
   // A freed Start is no longer listed and stays out.
   const auto it = findEntry(r.entries, this);
   if (it != r.entries.end()) it->owner = std::move(owner);
@@ -137,7 +137,7 @@ std::shared_ptr<Start> NewStart() {
 
 std::size_t StartCount() {
   Registry& r = registry();
-  std::lock_guard lock(r.mu);
+  const threads::MutexLock lock(r.mu);
   return r.entries.size();
 }
 

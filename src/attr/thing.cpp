@@ -63,7 +63,7 @@ Thing::~Thing() {
 }
 
 void Thing::Add(std::vector<AttributePtr> attributes) {
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   for (AttributePtr& a : attributes) {
     if (a == nullptr) continue;
     a->SetParent(this);
@@ -73,7 +73,7 @@ void Thing::Add(std::vector<AttributePtr> attributes) {
 }
 
 void Thing::Remove(std::initializer_list<const Attribute*> attributes) {
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   for (auto given = std::rbegin(attributes); given != std::rend(attributes); ++given) {
     const auto hit = std::find_if(attributes_.rbegin(), attributes_.rend(),
                                   [&](const AttributePtr& a) { return a.get() == *given; });
@@ -132,12 +132,12 @@ void Thing::Unmarshal(std::int64_t recordNumber, const recordjar::Record& record
 void Thing::reserveAttributes(std::size_t fields) {
   // One attribute a field; REF makes none, which leaves room for the Locate that placing the
   // Thing adds.
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   attributes_.reserve(attributes_.size() + fields);
 }
 
 std::vector<AttributePtr> Thing::snapshot() const {
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return attributes_;
 }
 
@@ -157,7 +157,7 @@ void Thing::runHooks(has::Capability hook) {
   // No lock of our own: a hook may change this Thing's attributes (equipping a body).
   std::vector<AttributePtr> hooked;
   {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     for (const AttributePtr& a : attributes_) {
       if (a->Offers(hook)) hooked.push_back(a);
     }
@@ -216,7 +216,7 @@ void Thing::SetOrigins() {
   bool resets = false;
   has::Locate* locate = nullptr;
   {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     for (const AttributePtr& a : attributes_) {
       resets = resets || a->Offers(has::Capability::Reset);
       if (locate == nullptr && a->Offers(has::Capability::Locate)) {
@@ -243,20 +243,20 @@ bool Thing::collectableLocked() const {
 }
 
 bool Thing::Collectable() const {
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return collectableLocked();
 }
 
 void Thing::NotUnique() {
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
+  const threads::MutexLock uidLock(uidMu_);
   if (uid_.empty()) return;
   internal::LowerThingCount();
-  std::lock_guard uidLock(uidMu_);
   uid_.clear();
 }
 
 std::string Thing::UID() const {
-  std::lock_guard lock(uidMu_);
+  const threads::MutexLock lock(uidMu_);
   return uid_;
 }
 
@@ -265,10 +265,11 @@ std::string Thing::String() const {
 }
 
 void Thing::Free() {
-  std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
+  const std::string uid = UID();
   if (freed_) {
-    if (!uid_.empty()) {
-      logging::Printf("Warning, already freed: {} {} - uid: {}", fmt::ptr(this), typeName, uid_);
+    if (!uid.empty()) {
+      logging::Printf("Warning, already freed: {} {} - uid: {}", fmt::ptr(this), typeName, uid);
     }
     return;
   }
@@ -280,11 +281,11 @@ void Thing::Free() {
   attributes_.shrink_to_fit();
   offered_.store(0, std::memory_order_relaxed);
   freed_ = true;
-  if (!uid_.empty()) internal::LowerThingCount();
+  if (!uid.empty()) internal::LowerThingCount();
 }
 
 bool Thing::Freed() const {
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return freed_;
 }
 
@@ -294,9 +295,9 @@ text::tree::Node* Thing::Dump(text::tree::Node* node) const {
   bool collectable = false;
   std::string uid;
   {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     attributes = attributes_;
-    uid = uid_;
+    uid = UID();
     collectable = collectableLocked();
     for (const AttributePtr& a : attributes_) {
       if (!a->Offers(has::Capability::Name)) continue;

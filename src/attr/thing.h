@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -30,6 +28,7 @@
 #include "log/log.h"
 #include "recordjar/record.h"
 #include "text/tree/tree.h"
+#include "threads/mutex.h"
 
 namespace attr {
 
@@ -60,7 +59,7 @@ class Thing : public std::enable_shared_from_this<Thing> {
   template <typename I>
   I& FindAttr(std::type_identity_t<I>& prototype) const {
     if (!Offers(I::capability)) return prototype;
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     for (const AttributePtr& a : attributes_) {
       if (a->Offers(I::capability)) return *static_cast<I*>(a->As(I::capability));
     }
@@ -81,7 +80,7 @@ class Thing : public std::enable_shared_from_this<Thing> {
   template <typename I>
   std::shared_ptr<I> FindAttrRef() const {
     if (!Offers(I::capability)) return nullptr;
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     for (const AttributePtr& a : attributes_) {
       if (a->Offers(I::capability))
         return std::shared_ptr<I>(a, static_cast<I*>(a->As(I::capability)));
@@ -93,7 +92,7 @@ class Thing : public std::enable_shared_from_this<Thing> {
   std::vector<I*> FindAttrs() const {
     std::vector<I*> found;
     if (!Offers(I::capability)) return found;
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     for (const AttributePtr& a : attributes_) {
       if (a->Offers(I::capability)) found.push_back(static_cast<I*>(a->As(I::capability)));
     }
@@ -160,18 +159,18 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // The attribute list as it is now, for asking attributes things with the list unlocked.
   std::vector<AttributePtr> snapshot() const;
   // Collectable, with the list already locked.
-  bool collectableLocked() const;
+  bool collectableLocked() const REQUIRES_SHARED(mu_);
 
-  mutable std::shared_mutex mu_;
-  // Written under mu_ and uidMu_ together, read under either: attributes ask their parent's
+  mutable threads::SharedMutex mu_;
+  // A lock of its own, taken after mu_ where both are held: attributes ask their parent's
   // UID from SetParent, while Add or Remove hold mu_.
-  mutable internal::SpinSharedMutex uidMu_;
-  std::string uid_;
-  std::string ref_;                       // Set while the Thing is built, then constant.
-  std::vector<AttributePtr> attributes_;  // Guarded by mu_.
+  mutable internal::SpinSharedMutex uidMu_ ACQUIRED_AFTER(mu_);
+  std::string uid_ GUARDED_BY(uidMu_);
+  std::string ref_;  // Set while the Thing is built, then constant.
+  std::vector<AttributePtr> attributes_ GUARDED_BY(mu_);
   // The union of the attributes' capabilities: written under mu_ with the list, read without.
   std::atomic<has::Capabilities> offered_{0};
-  bool freed_ = false;          // Guarded by mu_.
+  bool freed_ GUARDED_BY(mu_) = false;
   bool logFinalizing_ = false;  // Constant after New.
 };
 

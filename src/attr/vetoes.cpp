@@ -42,7 +42,7 @@ Vetoes::Vetoes(const std::vector<has::VetoPtr>& vetoes) : Kind(false) {
 has::VetoPtr Vetoes::Check(const Thing&, std::span<const std::string_view> cmds) const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
   if (!Found()) return nullptr;
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   for (std::string_view cmd : cmds) {
     if (auto it = vetoes_.find(cmd); it != vetoes_.end()) return it->second;
   }
@@ -54,7 +54,7 @@ has::AttributePtr Vetoes::Copy() const {
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
   std::vector<has::VetoPtr> copies;
   {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     copies.reserve(vetoes_.size());
     for (const auto& [cmd, veto] : vetoes_) copies.push_back(NewVeto(cmd, veto->Message()));
   }
@@ -63,7 +63,7 @@ has::AttributePtr Vetoes::Copy() const {
 
 text::tree::Node* Vetoes::Dump(text::tree::Node* node) const {
   if (!Found()) return node->Append("{} {} - vetoes: {}", fmt::ptr(this), TypeName(), 0);
-  std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   text::tree::Node* line =
       node->Append("{} {} - vetoes: {}", fmt::ptr(this), TypeName(), vetoes_.size());
   if (vetoes_.empty()) return line;
@@ -75,7 +75,7 @@ text::tree::Node* Vetoes::Dump(text::tree::Node* node) const {
 void Vetoes::Free() {
   if (!Found()) return;
   {
-    std::unique_lock lock(mu_);
+    const threads::MutexLock lock(mu_);
     vetoes_.clear();
   }
   Attribute::Free();
@@ -85,7 +85,7 @@ has::MarshaledField Vetoes::Marshal() const {
   if (!Found()) return {};
   std::map<std::string, std::string> entries;
   {
-    std::shared_lock lock(mu_);
+    const threads::ReaderLock lock(mu_);
     for (const auto& [cmd, veto] : vetoes_) entries.emplace(cmd, veto->Message());
   }
   const char* name = entries.size() > 1 ? "vetoes" : "veto";

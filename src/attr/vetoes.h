@@ -69,7 +69,7 @@ class Vetoes final : public Kind<has::Vetoes> {
   struct AbsentTag {};
   explicit Vetoes(AbsentTag);
 
-  std::map<std::string, has::VetoPtr, std::less<>> vetoes_;  // Guarded by mu_.
+  std::map<std::string, has::VetoPtr, std::less<>> vetoes_ GUARDED_BY(mu_);
 };
 
 std::shared_ptr<Vetoes> NewVetoes(const std::vector<has::VetoPtr>& vetoes);

@@ -1,34 +1,38 @@
 #include "config/random.h"
 
-#include <mutex>
 #include <random>
+
+#include "threads/mutex.h"
 
 namespace config {
 namespace {
 
-std::mutex& randomMutex() {
-  static std::mutex mu;
-  return mu;
-}
+// The one generator of the process, seeded at start-up.
+struct generatorState {
+  threads::Mutex mu;
+  std::mt19937_64 gen GUARDED_BY(mu);
+};
 
-// Guarded by randomMutex().
-std::mt19937_64& generator() {
-  static std::mt19937_64 gen;
-  return gen;
+generatorState& generator() {
+  // Never destroyed: threads may still draw numbers while static destructors run.
+  static generatorState* const state = new generatorState;
+  return *state;
 }
 
 }  // namespace
 
 void SeedRandom(std::uint64_t seed) {
-  std::lock_guard lock(randomMutex());
-  generator().seed(seed);
+  generatorState& g = generator();
+  const threads::MutexLock lock(g.mu);
+  g.gen.seed(seed);
 }
 
 std::uint64_t RandomBelow(std::uint64_t bound) {
   if (bound == 0) return 0;
   std::uniform_int_distribution<std::uint64_t> below(0, bound - 1);
-  std::lock_guard lock(randomMutex());
-  return below(generator());
+  generatorState& g = generator();
+  const threads::MutexLock lock(g.mu);
+  return below(g.gen);
 }
 
 }  // namespace config

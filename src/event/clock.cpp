@@ -1,6 +1,7 @@
 #include "event/clock.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace event {
 
@@ -27,21 +28,21 @@ void RealClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_var
 FakeClock::FakeClock() : now_(TimePoint{} + std::chrono::hours(24 * 365)) {}
 
 TimePoint FakeClock::Now() const {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   return now_;
 }
 
 void FakeClock::Advance(std::chrono::nanoseconds d) {
   std::vector<Waiter> waiters;
   {
-    std::lock_guard lock(mu_);
+    const threads::MutexLock lock(mu_);
     now_ += std::max(d, std::chrono::nanoseconds::zero());
     waiters = waiters_;
   }
   // A waiter registered itself while holding its own mutex and read the old time; taking
   // that mutex here means it is either already asleep on its cv or has seen the new time.
   for (const Waiter& w : waiters) {
-    std::lock_guard lock(*w.mu);
+    const std::lock_guard lock(*w.mu);
     w.cv->notify_all();
   }
 }
@@ -50,12 +51,12 @@ void FakeClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_var
                           TimePoint due) {
   const Waiter self{lock.mutex(), &cv};
   {
-    std::lock_guard guard(mu_);
+    const threads::MutexLock guard(mu_);
     if (now_ >= due) return;
     waiters_.push_back(self);
   }
   cv.wait(lock);
-  std::lock_guard guard(mu_);
+  const threads::MutexLock guard(mu_);
   auto it = std::find_if(waiters_.begin(), waiters_.end(),
                          [&](const Waiter& w) { return w.mu == self.mu && w.cv == self.cv; });
   if (it != waiters_.end()) waiters_.erase(it);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "threads/mutex.h"
+
 namespace event {
 
 using TimePoint = std::chrono::steady_clock::time_point;
@@ -38,7 +40,8 @@ class RealClock final : public Clock {
 };
 
 // A clock that stands still until Advance moves it; moving it wakes every waiter. Thread-safe:
-// `mu_` guards the time and the waiters. A waiter's mutex is taken by Advance to notify it, so
+// `mu_` guards the time and the waiters. A waiter's mutex (the standard one under the caller's
+// threads::UniqueLock, which the analysis does not follow) is taken by Advance to notify it, so
 // Advance must not be called while the caller holds the mutex of a waiter, nor race with the
 // destruction of a waiter (tests advance and stop their queue on one thread).
 class FakeClock final : public Clock {
@@ -64,9 +67,9 @@ class FakeClock final : public Clock {
     std::condition_variable* cv;
   };
 
-  mutable std::mutex mu_;
-  TimePoint now_;                // Guarded by mu_.
-  std::vector<Waiter> waiters_;  // Guarded by mu_.
+  mutable threads::Mutex mu_;
+  TimePoint now_ GUARDED_BY(mu_);
+  std::vector<Waiter> waiters_ GUARDED_BY(mu_);
 };
 
 }  // namespace event

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,6 +14,7 @@
 #include "log/log.h"
 #include "recordjar/encode/encoder.h"
 #include "text/quote.h"
+#include "threads/mutex.h"
 
 namespace event {
 namespace internal {
@@ -136,11 +136,11 @@ class Core : public std::enable_shared_from_this<Core> {
   }
 
   // Takes up to handOverChunk due entries; answers whether more are due.
-  bool popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped);
-  void sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped);
-  void shrinkLocked();
-  bool idleLocked() const;
-  void finishedLocked(std::size_t n);
+  bool popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) REQUIRES(mu_);
+  void sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped) REQUIRES(mu_);
+  void shrinkLocked() REQUIRES(mu_);
+  bool idleLocked() const REQUIRES(mu_);
+  void finishedLocked(std::size_t n) REQUIRES(mu_);
   void deliver(Entry& e, TimePoint due);
   void logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const;
 
@@ -149,16 +149,16 @@ class Core : public std::enable_shared_from_this<Core> {
   const EventQueue::Hooks hooks_;
   const unsigned workers_;
 
-  mutable std::mutex mu_;
+  mutable threads::Mutex mu_;
   std::condition_variable timerCv_;  // an earlier due time, a sweep or the stop
   std::condition_variable workCv_;   // work handed over, or the stop
   std::condition_variable idleCv_;   // the queue may have become idle
-  std::vector<Slot> heap_;           // Guarded by mu_.
-  std::deque<Delivery> ready_;       // Guarded by mu_.
-  std::uint64_t nextSeq_ = 0;        // Guarded by mu_.
-  // Entries taken from the heap and not yet run or dropped. Guarded by mu_.
-  std::size_t busy_ = 0;
-  bool stopping_ = false;  // Guarded by mu_.
+  std::vector<Slot> heap_ GUARDED_BY(mu_);
+  std::deque<Delivery> ready_ GUARDED_BY(mu_);
+  std::uint64_t nextSeq_ GUARDED_BY(mu_) = 0;
+  // Entries taken from the heap and not yet run or dropped.
+  std::size_t busy_ GUARDED_BY(mu_) = 0;
+  bool stopping_ GUARDED_BY(mu_) = false;
 
   // Raised entries still in the heap; it may lag behind, or briefly dip below zero, while
   // a raise and the timer thread cross.
@@ -188,7 +188,7 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
                     text::Quote(entry->input()));
   }
 
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   const std::uint64_t seq = nextSeq_++;
   heap_.push_back(Slot{due, seq, std::move(entry)});
   std::push_heap(heap_.begin(), heap_.end(), later);
@@ -205,12 +205,12 @@ void Core::OnRaised() noexcept {
   if (sweepWanted_.exchange(true)) return;
   // Under the lock, so that the timer thread cannot miss the wake between looking at the
   // flag and going to sleep.
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   timerCv_.notify_one();
 }
 
 void Core::TimerLoop() {
-  std::unique_lock lock(mu_);
+  threads::UniqueLock lock(mu_);
   std::vector<std::unique_ptr<Entry>> dropped;
   while (!stopping_) {
     if (sweepWanted_.exchange(false)) sweepLocked(dropped);
@@ -233,7 +233,7 @@ void Core::TimerLoop() {
     }
     // A sweep that found nothing left to drop ends a wait for idleness too.
     if (idleLocked()) idleCv_.notify_all();
-    clock_.WaitUntil(lock, timerCv_, heap_.empty() ? TimePoint::max() : heap_.front().due);
+    clock_.WaitUntil(lock.native(), timerCv_, heap_.empty() ? TimePoint::max() : heap_.front().due);
   }
 }
 
@@ -293,9 +293,9 @@ void Core::finishedLocked(std::size_t n) {
 
 void Core::WorkerLoop() {
   std::vector<Delivery> mine;
-  std::unique_lock lock(mu_);
+  threads::UniqueLock lock(mu_);
   for (;;) {
-    workCv_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+    while (!stopping_ && ready_.empty()) workCv_.wait(lock.native());
     if (ready_.empty()) return;
     // A share of what is waiting, so that one lock round serves several events.
     const std::size_t share = std::min(maxTake, (ready_.size() + workers_ - 1) / workers_);
@@ -350,17 +350,17 @@ void Core::logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const 
 }
 
 void Core::WaitIdle() {
-  std::unique_lock lock(mu_);
-  idleCv_.wait(lock, [this] { return stopping_ || idleLocked(); });
+  threads::UniqueLock lock(mu_);
+  while (!stopping_ && !idleLocked()) idleCv_.wait(lock.native());
 }
 
 std::size_t Core::Pending() const {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   return heap_.size();
 }
 
 void Core::RequestStop() {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   stopping_ = true;
   timerCv_.notify_all();
   workCv_.notify_all();
@@ -371,7 +371,7 @@ void Core::DropAll() {
   std::vector<Slot> heap;
   std::deque<Delivery> ready;
   {
-    std::lock_guard lock(mu_);
+    const threads::MutexLock lock(mu_);
     heap.swap(heap_);
     ready.swap(ready_);
     heapSize_.store(0, std::memory_order_relaxed);

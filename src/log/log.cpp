@@ -6,24 +6,26 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "threads/mutex.h"
 
 namespace logging {
 namespace {
 
 std::atomic<Format> currentFormat{Format::Long};
 
-std::mutex& sinkMutex() {
-  static std::mutex mu;
-  return mu;
-}
+// Where lines go: an empty sink means standard error.
+struct sinkState {
+  threads::Mutex mu;
+  Sink sink GUARDED_BY(mu);
+};
 
-// Guarded by sinkMutex(); empty means standard error.
-Sink& sink() {
-  static Sink s;
-  return s;
+sinkState& sinkHere() {
+  // Never destroyed: threads may still log while static destructors run.
+  static sinkState* const state = new sinkState;
+  return *state;
 }
 
 void writeStderr(std::string_view line) {
@@ -58,9 +60,10 @@ Format CurrentFormat() {
 }
 
 Sink SetSink(Sink s) {
-  std::lock_guard lock(sinkMutex());
-  Sink previous = std::move(sink());
-  sink() = std::move(s);
+  sinkState& here = sinkHere();
+  const threads::MutexLock lock(here.mu);
+  Sink previous = std::move(here.sink);
+  here.sink = std::move(s);
   return previous;
 }
 
@@ -95,9 +98,10 @@ std::vector<Line>*& threadCapture() {
 }
 
 void writeLine(std::string_view line, std::size_t prefixLength) {
-  std::lock_guard lock(sinkMutex());
-  if (sink()) {
-    sink()(line, prefixLength);
+  sinkState& here = sinkHere();
+  const threads::MutexLock lock(here.mu);
+  if (here.sink) {
+    here.sink(line, prefixLength);
     return;
   }
   writeStderr(line);

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "config/config.h"
 #include "log/log.h"
 #include "message/buffer.h"
+#include "threads/mutex.h"
 
 namespace message {
 
@@ -67,7 +67,7 @@ class Pool {
   }
 
   void SetCapacity(std::size_t capacity) {
-    std::lock_guard setting(setMu_);
+    const threads::MutexLock setting(setMu_);
     capacity_.store(capacity, std::memory_order_relaxed);
     leased_ = 0;
     generation_.fetch_add(1, std::memory_order_release);
@@ -82,7 +82,7 @@ class Pool {
   std::size_t Size() {
     std::size_t size = own().free.size();
     for (std::size_t i = 0; i < count_; ++i) {
-      std::lock_guard lock(shards_[i].mu);
+      const threads::MutexLock lock(shards_[i].mu);
       size += shards_[i].free.size();
     }
     return size;
@@ -92,7 +92,7 @@ class Pool {
   // there is room.
   void Retire(threadCache& c) {
     {
-      std::lock_guard setting(setMu_);
+      const threads::MutexLock setting(setMu_);
       if (c.generation == generation_.load(std::memory_order_relaxed) && c.slots > 0) {
         leased_ -= c.slots;
         splitLocked();
@@ -105,9 +105,9 @@ class Pool {
 
  private:
   struct alignas(64) shard {
-    std::mutex mu;
-    std::size_t capacity = 0;     // Guarded by mu.
-    std::vector<BufferPtr> free;  // Guarded by mu.
+    threads::Mutex mu;
+    std::size_t capacity GUARDED_BY(mu) = 0;
+    std::vector<BufferPtr> free GUARDED_BY(mu);
   };
 
   static threadCache& ownCache() {
@@ -119,15 +119,15 @@ class Pool {
   threadCache& own() {
     threadCache& c = ownCache();
     if (c.generation != generation_.load(std::memory_order_acquire)) {
-      std::lock_guard setting(setMu_);
+      const threads::MutexLock setting(setMu_);
       leaseLocked(c);
     }
     return c;
   }
 
   // Gives `c` a lease of the current generation (its old one is void) and cuts its buffers
-  // back to it. setMu_ held.
-  void leaseLocked(threadCache& c) {
+  // back to it.
+  void leaseLocked(threadCache& c) REQUIRES(setMu_) {
     const std::uint64_t now = generation_.load(std::memory_order_relaxed);
     if (c.generation == now) return;
     const std::size_t capacity = capacity_.load(std::memory_order_relaxed);
@@ -140,13 +140,12 @@ class Pool {
   }
 
   // Splits what the leases leave of the capacity among the shards, dropping any surplus.
-  // setMu_ held.
-  void splitLocked() {
+  void splitLocked() REQUIRES(setMu_) {
     const std::size_t shared = capacity_.load(std::memory_order_relaxed) - leased_;
     for (std::size_t i = 0; i < count_; ++i) {
       std::vector<BufferPtr> dropped;  // freed once the shard's lock is let go
       shard& s = shards_[i];
-      std::lock_guard lock(s.mu);
+      const threads::MutexLock lock(s.mu);
       s.capacity = shared / count_ + (i < shared % count_ ? 1 : 0);
       while (s.free.size() > s.capacity) {
         dropped.push_back(std::move(s.free.back()));
@@ -164,8 +163,9 @@ class Pool {
     for (const bool surplusOnly : {true, false}) {
       for (std::size_t i = 0; i < count_; ++i) {
         shard& s = shards_[(home + i) % count_];
-        std::unique_lock lock(s.mu, std::try_to_lock);
-        if (!lock.owns_lock() || s.free.empty()) continue;
+        if (!s.mu.try_lock()) continue;
+        const threads::MutexLock lock(s.mu, std::adopt_lock);
+        if (s.free.empty()) continue;
         if (surplusOnly && i > 0 && s.free.size() * 2 <= s.capacity) continue;
         BufferPtr b = std::move(s.free.back());
         s.free.pop_back();
@@ -179,8 +179,9 @@ class Pool {
     const std::size_t home = homeShard();
     for (std::size_t i = 0; i < count_; ++i) {
       shard& s = shards_[(home + i) % count_];
-      std::unique_lock lock(s.mu, std::try_to_lock);
-      if (!lock.owns_lock() || s.free.size() >= s.capacity) continue;
+      if (!s.mu.try_lock()) continue;
+      const threads::MutexLock lock(s.mu, std::adopt_lock);
+      if (s.free.size() >= s.capacity) continue;
       s.free.push_back(std::move(b));
       return true;
     }
@@ -197,8 +198,8 @@ class Pool {
   std::unique_ptr<shard[]> shards_;
   std::atomic<std::size_t> capacity_{0};
   std::atomic<std::uint64_t> generation_{1};  // Written under setMu_; read anywhere.
-  std::mutex setMu_;                          // Serialises changes of capacity and leases.
-  std::size_t leased_ = 0;                    // Guarded by setMu_.
+  threads::Mutex setMu_;                      // Serialises changes of capacity and leases.
+  std::size_t leased_ GUARDED_BY(setMu_) = 0;
 };
 
 Pool& pool() {

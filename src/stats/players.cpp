@@ -14,7 +14,7 @@ PlayerList::PlayerList() {
 
 void PlayerList::Add(attr::ThingPtr player) {
   if (player == nullptr) return;
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   list_.push_back(std::move(player));
 }
 
@@ -22,7 +22,7 @@ void PlayerList::Remove(const attr::ThingPtr& player) {
   // Declared before the lock, so that if this was the last reference the Thing is
   // finalized after the list is unlocked.
   attr::ThingPtr leaving;
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   const auto found = std::find(list_.begin(), list_.end(), player);
   // Only a departure can make someone the last one out: removing a stranger from an empty
   // list must not log a reclaim that never happened.
@@ -40,12 +40,12 @@ void PlayerList::Remove(const attr::ThingPtr& player) {
 
 bool PlayerList::Find(const attr::ThingPtr& player) const {
   if (player == nullptr) return false;
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   return std::find(list_.begin(), list_.end(), player) != list_.end();
 }
 
 std::vector<std::string> PlayerList::List(const attr::ThingPtr& omit) const {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   std::vector<std::string> names;
   names.reserve(list_.size());
   for (const attr::ThingPtr& player : list_) {
@@ -56,7 +56,7 @@ std::vector<std::string> PlayerList::List(const attr::ThingPtr& omit) const {
 }
 
 std::size_t PlayerList::Len() const {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   return list_.size();
 }
 

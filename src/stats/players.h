@@ -6,11 +6,11 @@
 // Thing's own lock. No operation calls back into the list.
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "attr/thing.h"
+#include "threads/mutex.h"
 
 namespace stats {
 
@@ -38,8 +38,8 @@ class PlayerList {
  private:
   static constexpr std::size_t initialRoom = 10;
 
-  mutable std::mutex mu_;
-  std::vector<attr::ThingPtr> list_;  // Guarded by mu_.
+  mutable threads::Mutex mu_;
+  std::vector<attr::ThingPtr> list_ GUARDED_BY(mu_);
 };
 
 // The process-wide player list.

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "log/log.h"
 #include "recordjar/encode/encoder.h"
 #include "stats/players.h"
+#include "threads/mutex.h"
 
 namespace stats {
 namespace {
@@ -69,12 +69,12 @@ class Ticker {
  private:
   void run(Clock::duration rate, stats& collector);
 
-  std::mutex control_;  // Held by Start and Stop for their whole run.
-  std::thread thread_;  // Guarded by control_.
+  threads::Mutex control_;  // Held by Start and Stop for their whole run.
+  std::thread thread_ GUARDED_BY(control_);
 
-  std::mutex mu_;
+  threads::Mutex mu_;
   std::condition_variable wake_;
-  bool stopping_ = false;  // Guarded by mu_.
+  bool stopping_ GUARDED_BY(mu_) = false;
 };
 
 Ticker& ticker() {
@@ -88,12 +88,12 @@ void Ticker::Start(FigureSource source) {
     logging::Printf("Stats collection disabled");
     return;
   }
-  std::lock_guard control(control_);
+  const threads::MutexLock control(control_);
   if (thread_.joinable()) return;
   stats collector(std::move(source));
   collector.collect();
   {
-    std::lock_guard lock(mu_);
+    const threads::MutexLock lock(mu_);
     stopping_ = false;
   }
   thread_ = std::thread(
@@ -102,10 +102,10 @@ void Ticker::Start(FigureSource source) {
 }
 
 void Ticker::Stop() {
-  std::lock_guard control(control_);
+  const threads::MutexLock control(control_);
   if (!thread_.joinable()) return;
   {
-    std::lock_guard lock(mu_);
+    const threads::MutexLock lock(mu_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -113,18 +113,18 @@ void Ticker::Stop() {
 }
 
 void Ticker::run(Clock::duration rate, stats& collector) {
-  std::unique_lock lock(mu_);
-  const auto stopped = [this] { return stopping_; };
+  threads::UniqueLock lock(mu_);
   Clock::time_point tick = Clock::now();
   for (;;) {
     const Clock::time_point next = rate < 0ns ? Clock::time_point::max() : later(tick, rate);
     // No tick will ever come: wait for Stop alone rather than hand the clock a moment it
     // may not represent.
     if (next == Clock::time_point::max()) {
-      wake_.wait(lock, stopped);
+      while (!stopping_) wake_.wait(lock.native());
       return;
     }
-    if (wake_.wait_until(lock, next, stopped)) return;
+    while (!stopping_ && Clock::now() < next) wake_.wait_until(lock.native(), next);
+    if (stopping_) return;
     lock.unlock();
     collector.collect();
     lock.lock();

@@ -1,6 +1,5 @@
 #include "text/dictionary.h"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -17,19 +16,19 @@ void Dictionary::Add(std::initializer_list<std::string_view> words) {
   std::vector<std::string> upper;
   upper.reserve(words.size());
   for (const std::string_view w : words) upper.push_back(Upper(w));
-  const std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   for (auto& w : upper) words_.insert(std::move(w));
 }
 
 void Dictionary::Add(std::string_view word) {
   std::string upper = Upper(word);
-  const std::unique_lock lock(mu_);
+  const threads::MutexLock lock(mu_);
   words_.insert(std::move(upper));
 }
 
 bool Dictionary::Contains(std::string_view word) const {
   const std::string upper = Upper(word);
-  const std::shared_lock lock(mu_);
+  const threads::ReaderLock lock(mu_);
   return words_.contains(upper);
 }
 

@@ -2,10 +2,11 @@
 // A set of upper-cased words that many threads read while it may still be extended.
 
 #include <initializer_list>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+
+#include "threads/mutex.h"
 
 namespace text {
 
@@ -24,8 +25,8 @@ class Dictionary {
   bool Contains(std::string_view word) const;
 
  private:
-  mutable std::shared_mutex mu_;
-  std::unordered_set<std::string> words_;  // Guarded by mu_.
+  mutable threads::SharedMutex mu_;
+  std::unordered_set<std::string> words_ GUARDED_BY(mu_);
 };
 
 }  // namespace text

@@ -1,32 +1,33 @@
 #include "zones/parallel.h"
 
+#include "threads/mutex.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace zones {
 
 void forEachInParallel(std::size_t n, const std::function<void(std::size_t)>& work) {
-  const std::size_t threads =
+  const std::size_t workers =
       std::min<std::size_t>(n, std::max(1U, std::thread::hardware_concurrency()));
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
-  std::mutex failureMu;
+  threads::Mutex failureMu;  // guards failure
   auto run = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < n;) {
       try {
         work(i);
       } catch (...) {
-        std::lock_guard lock(failureMu);
+        const threads::MutexLock lock(failureMu);
         if (!failure) failure = std::current_exception();
       }
     }
   };
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(run);
   run();
   for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);

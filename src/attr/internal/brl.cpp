@@ -17,15 +17,15 @@ void BRL::Lock() {
 }
 
 void BRL::lockSlow() {
-  std::unique_lock lock(waitMu_);
+  threads::UniqueLock lock(waitMu_);
   // Marking the lock as waited for under waitMu_ means the holder's Unlock cannot signal
   // between our look and our wait: it needs waitMu_ to signal.
-  while (state_.exchange(2, std::memory_order_acquire) != 0) woken_.wait(lock);
+  while (state_.exchange(2, std::memory_order_acquire) != 0) woken_.wait(lock.native());
 }
 
 void BRL::Unlock() {
   if (state_.exchange(0, std::memory_order_release) != 2) return;
-  std::lock_guard lock(waitMu_);
+  const threads::MutexLock lock(waitMu_);
   woken_.notify_one();
 }
 

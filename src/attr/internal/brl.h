@@ -13,7 +13,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
+
+#include "threads/mutex.h"
 
 namespace attr::internal {
 
@@ -21,7 +22,7 @@ namespace attr::internal {
 // any thread; each request gets a distinct value.
 std::uint64_t nextLockID();
 
-class BRL {
+class CAPABILITY("inventory lock") BRL {
  public:
   // A free lock with the next identifier.
   BRL() : lockID_(nextLockID()) {}
@@ -29,9 +30,9 @@ class BRL {
   BRL& operator=(const BRL&) = delete;
 
   // Waits until the lock is free, then takes it.
-  void Lock();
+  void Lock() ACQUIRE();
   // Gives the lock back; the caller (or a thread it handed the lock to) holds it.
-  void Unlock();
+  void Unlock() RELEASE();
   std::uint64_t LockID() const noexcept { return lockID_; }
 
  private:
@@ -45,7 +46,7 @@ class BRL {
   // way, and waiting goes through a condition variable, which only a contended lock touches.
   // 0: free; 1: held; 2: held, and someone may be waiting.
   std::atomic<std::uint32_t> state_{0};
-  std::mutex waitMu_;              // Only held briefly inside Lock and Unlock, never across them.
+  threads::Mutex waitMu_;          // Only held briefly inside Lock and Unlock, never across them.
   std::condition_variable woken_;  // Signalled under waitMu_ when a waited-for lock is freed.
 };
 

@@ -31,7 +31,7 @@ void PendingEvent::Schedule(const ThingPtr& actor, std::string_view input,
                             std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(mu_);
+    const threads::MutexLock lock(mu_);
     cancelLocked();
     if (actor == nullptr || !QueueEvent) return;
     dueIn_ = {};
@@ -40,23 +40,24 @@ void PendingEvent::Schedule(const ThingPtr& actor, std::string_view input,
   // Queueing names the actor for the log, which takes the actor's lock; Thing::Free holds a
   // Thing's lock while it frees its attributes, so mu_ must not be held here.
   QueuedEvent queued = QueueEvent(actor, input, delay, jitter);
-  std::unique_lock lock(mu_);
-  if (generation_ == generation) {
-    queued_ = std::move(queued);
-    return;
+  {
+    const threads::MutexLock lock(mu_);
+    if (generation_ == generation) {
+      queued_ = std::move(queued);
+      return;
+    }
   }
   // Cancelled, suspended, freed or scheduled again meanwhile: the later call wins.
-  lock.unlock();
   if (queued.cancel) queued.cancel();
 }
 
 void PendingEvent::Cancel() {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   cancelLocked();
 }
 
 bool PendingEvent::Suspend() {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   if (!queued_.handle) return false;
   dueIn_ = timeLeftLocked();
   cancelLocked();
@@ -64,17 +65,17 @@ bool PendingEvent::Suspend() {
 }
 
 bool PendingEvent::Pending() const {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   return queued_.handle != nullptr;
 }
 
 std::chrono::nanoseconds PendingEvent::DueIn() const {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   return dueIn_;
 }
 
 PendingEvent::State PendingEvent::Read() const {
-  std::lock_guard lock(mu_);
+  const threads::MutexLock lock(mu_);
   return State{queued_.handle.get(), queued_.handle != nullptr, timeLeftLocked()};
 }
 

@@ -71,18 +71,17 @@ class PendingEvent {
   State Read() const;
 
  private:
-  void cancelLocked();
-  std::chrono::nanoseconds timeLeftLocked() const;
+  void cancelLocked() REQUIRES(mu_);
+  std::chrono::nanoseconds timeLeftLocked() const REQUIRES_SHARED(mu_);
 
   const PastDue pastDue_;
 
-  mutable SpinSharedMutex mu_;  // held only for a few plain fields
-  // Guarded by mu_.
-  QueuedEvent queued_;  // handle empty: nothing pending
-  std::chrono::nanoseconds dueIn_{0};
+  mutable SpinSharedMutex mu_;          // held only for a few plain fields
+  QueuedEvent queued_ GUARDED_BY(mu_);  // handle empty: nothing pending
+  std::chrono::nanoseconds dueIn_ GUARDED_BY(mu_){0};
   // Raised by every cancel, so a Schedule that queued with the lock released can tell
   // whether its event is still the one wanted.
-  std::uint64_t generation_ = 0;
+  std::uint64_t generation_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace attr::internal

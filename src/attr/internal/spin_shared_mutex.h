@@ -1,39 +1,41 @@
 #pragma once
 // SpinSharedMutex: a reader/writer lock in four bytes, for the many small locks of the
 // world's attributes (a world holds hundreds of thousands), each held only for a few reads
-// or writes of plain fields and never across a call that can wait. It meets the standard's
-// SharedMutex requirements, so std::shared_lock and std::unique_lock work with it.
+// or writes of plain fields and never across a call that can wait. It is an annotated lock
+// (threads/mutex.h): hold it with threads::MutexLock or threads::ReaderLock.
 //
 // Waiters spin briefly, then yield. Readers may keep a writer waiting while new readers keep
 // arriving; attribute locks are held far too briefly for that to matter. Anything that may
-// hold a lock across a blocking call (a network write) uses std::shared_mutex instead.
+// hold a lock across a blocking call (a network write) uses threads::SharedMutex instead.
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
 
+#include "threads/mutex.h"
+
 namespace attr::internal {
 
-class SpinSharedMutex {
+class CAPABILITY("mutex") SpinSharedMutex {
  public:
   SpinSharedMutex() = default;
   SpinSharedMutex(const SpinSharedMutex&) = delete;
   SpinSharedMutex& operator=(const SpinSharedMutex&) = delete;
 
-  void lock() noexcept {
+  void lock() noexcept ACQUIRE() {
     for (unsigned spins = 0; !try_lock(); ++spins) pause(spins);
   }
-  bool try_lock() noexcept {
+  bool try_lock() noexcept TRY_ACQUIRE(true) {
     std::int32_t free = 0;
     return state_.compare_exchange_strong(free, writer, std::memory_order_acquire,
                                           std::memory_order_relaxed);
   }
-  void unlock() noexcept { state_.store(0, std::memory_order_release); }
+  void unlock() noexcept RELEASE() { state_.store(0, std::memory_order_release); }
 
-  void lock_shared() noexcept {
+  void lock_shared() noexcept ACQUIRE_SHARED() {
     for (unsigned spins = 0; !try_lock_shared(); ++spins) pause(spins);
   }
-  bool try_lock_shared() noexcept {
+  bool try_lock_shared() noexcept TRY_ACQUIRE_SHARED(true) {
     std::int32_t readers = state_.load(std::memory_order_relaxed);
     while (readers >= 0) {
       if (state_.compare_exchange_weak(readers, readers + 1, std::memory_order_acquire,
@@ -43,7 +45,7 @@ class SpinSharedMutex {
     }
     return false;
   }
-  void unlock_shared() noexcept { state_.fetch_sub(1, std::memory_order_release); }
+  void unlock_shared() noexcept RELEASE_SHARED() { state_.fetch_sub(1, std::memory_order_release); }
 
  private:
   static constexpr std::int32_t writer = -1;
