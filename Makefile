@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 BOOTSTRAP := scripts/bootstrap
 
-.PHONY: all build run test test-asan test-tsan test-debug bench fuzz format tidy clean
+.PHONY: all build run test test-asan test-tsan test-debug check-threads bench fuzz format tidy clean
 
 all: build
 
@@ -35,6 +35,10 @@ test-asan:
 test-tsan:
 	$(call build_preset,tsan)
 	ctest --preset tsan -j $(JOBS)
+
+# clang's thread-safety analysis: builds the sources and tools; a finding fails the build.
+check-threads:
+	$(call build_preset,threads)
 
 bench: build
 	@for b in build/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

@@ -61,10 +61,13 @@ TEST(DictionaryTest, ConcurrentAddAndContains) {
     });
   }
   for (int r = 0; r < readers; ++r) {
+    // A fixed number of lookups, yielding between them: readers that spin until the writers
+    // are done could starve them of the lock for a minute on two processors.
     threads.emplace_back([&] {
-      while (writersDone.load() < writers) {
+      for (int n = 0; n < 2000 && writersDone.load() < writers; ++n) {
         if (!d.Contains("BASE") || d.Contains("never")) failed = true;
         d.Contains("W0X10");
+        std::this_thread::yield();
       }
     });
   }
