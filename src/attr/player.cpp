@@ -19,6 +19,10 @@ has::PromptStyle has::Player::SetPromptStyle(PromptStyle /*style*/) {
   return promptNone;
 }
 
+has::PromptStyle has::Player::CurrentPromptStyle() const {
+  return promptNone;
+}
+
 has::WriteResult has::Player::Write(std::string_view /*bytes*/) {
   return {};
 }
@@ -63,6 +67,12 @@ has::PromptStyle Player::SetPromptStyle(has::PromptStyle style) {
   if (!Found()) return has::promptNone;
   const threads::MutexLock lock(writerMu_);
   return std::exchange(style_, style);
+}
+
+has::PromptStyle Player::CurrentPromptStyle() const {
+  if (!Found()) return has::promptNone;
+  const threads::ReaderLock lock(writerMu_);
+  return style_;
 }
 
 has::WriteResult Player::Write(std::string_view bytes) {

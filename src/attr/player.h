@@ -56,6 +56,7 @@ class Player final : public Kind<has::Player, has::Vetoes> {
 
   // has::Player
   has::PromptStyle SetPromptStyle(has::PromptStyle style) override;
+  has::PromptStyle CurrentPromptStyle() const override;
   has::WriteResult Write(std::string_view bytes) override;
   Account AccountRecord() const override;
   void SetAccountRecord(const Account& account) override;

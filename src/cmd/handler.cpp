@@ -10,6 +10,10 @@
 #include "cmd/inventory.h"
 #include "cmd/look.h"
 #include "cmd/move.h"
+#include "cmd/poof.h"
+#include "cmd/prompt.h"
+#include "cmd/quit.h"
+#include "cmd/save.h"
 #include "cmd/state.h"
 #include "text/unicode.h"
 
@@ -88,6 +92,10 @@ void RegisterHandlers() {
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
     addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});
     addHandler(std::make_shared<look>(), {"L", "LOOK"});
+    addHandler(std::make_shared<poof>(), {"$POOF"});
+    addHandler(std::make_shared<prompt>(), {"/prompt"});
+    addHandler(std::make_shared<quit>(), {"QUIT"});
+    addHandler(std::make_shared<save>(), {"SAVE"});
     addHandler(std::make_shared<move>(),
                {"N",     "NE",        "E",    "SE",        "S",         "SW",   "W",
                 "NW",    "U",         "D",    "NORTH",     "NORTHEAST", "EAST", "SOUTHEAST",

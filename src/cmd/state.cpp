@@ -95,8 +95,16 @@ void state::tokenizeInput(std::string_view line) {
 }
 
 bool state::sync() {
-  const attr::HeldLocks held(locks);
+  bool done = false;
+  {
+    const attr::HeldLocks held(locks);
+    done = roundLocked();
+  }
+  if (done && !afterLocks_.empty()) finishAfterLocks();
+  return done;
+}
 
+bool state::roundLocked() {
   has::InventoryPtr now = whereIs(*actor);
   // A location acts in its own inventory, which is locked like any other actor's location,
   // so that no handler of a scripted command can read it unlocked.
@@ -120,19 +128,60 @@ bool state::sync() {
 
   msg.Allocate(where.get(), locks);
   const std::size_t before = locks.size();
+  afterLocks_.clear();
   dispatchHandler(*this);
-  if (locks.size() != before) return false;
+  if (locks.size() != before) {
+    afterLocks_.clear();
+    return false;
+  }
   messenger();
   return true;
 }
 
+void state::AfterLocks(std::function<Report()> work) {
+  if (msg.Actor == nullptr) return;
+  afterLocks_.push_back({msg.Actor, msg.Actor->Here(), std::move(work)});
+}
+
+bool state::heldBack(const message::Buffer* buffer) const {
+  return std::any_of(afterLocks_.begin(), afterLocks_.end(),
+                     [buffer](const pendingWork& p) { return p.buffer.get() == buffer; });
+}
+
+void state::finishAfterLocks() {
+  struct finish {
+    state& s;
+    ~finish() {
+      s.afterLocks_.clear();
+      s.msg.Deallocate();
+    }
+  } const done{*this};
+  std::vector<Report> reports;
+  reports.reserve(afterLocks_.size());
+  for (pendingWork& p : afterLocks_) reports.push_back(p.work());
+  // From the last mark back, so that each earlier mark still points where it was taken.
+  for (std::size_t i = afterLocks_.size(); i > 0; --i) {
+    const pendingWork& p = afterLocks_[i - 1];
+    p.buffer->SendAt(p.mark, reports[i - 1].color, reports[i - 1].text);
+  }
+  // The locks are gone: each recipient's Player is held while it is written to.
+  const auto deliver = [this](const attr::ThingPtr& to, message::Buffer* buffer, bool always) {
+    if (to == nullptr || buffer == nullptr || !heldBack(buffer)) return;
+    if (!always && buffer->Len() == 0) return;
+    if (const auto player = to->FindAttrRef<has::Player>()) buffer->Deliver(*player);
+  };
+  deliver(actor, msg.Actor.get(), true);
+  deliver(participant, msg.Participant.get(), false);
+}
+
 void state::messenger() {
-  if (actor != nullptr) {
+  if (actor != nullptr && !heldBack(msg.Actor.get())) {
     if (has::Player& player = attr::FindPlayer(*actor); player.Found()) {
       message::Deliver(msg.Actor.get(), player);
     }
   }
-  if (participant != nullptr && message::Len(msg.Participant.get()) > 0) {
+  if (participant != nullptr && message::Len(msg.Participant.get()) > 0 &&
+      !heldBack(msg.Participant.get())) {
     if (has::Player& player = attr::FindPlayer(*participant); player.Found()) {
       message::Deliver(msg.Participant.get(), player);
     }
@@ -151,7 +200,8 @@ void state::messenger() {
     }
     buffer->DeliverTo(audience);
   }
-  msg.Deallocate();
+  // Buffers held back for work after the locks go back with it.
+  if (afterLocks_.empty()) msg.Deallocate();
 }
 
 void state::script(bool toActor, bool toParticipant, bool toObservers, std::string_view line) {

@@ -20,6 +20,7 @@
 // from its start to its end (attr::HeldLocks); a handler reads or changes an inventory only
 // after CanLock has said yes for it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,19 @@ class state {
   // Records that the actor now stands in `to` (an inventory this round holds locked): `where`
   // and the observer buffer follow it. Every handler that moves the actor calls it.
   void MovedTo(has::Inventory& to);
+
+  // What work done after the locks tells the actor: a message in one of the colours of
+  // message/buffer.h.
+  struct Report {
+    std::string_view color;
+    std::string text;
+  };
+  // Leaves `work` for after this command's locks are let go, for what must not hold the world
+  // still meanwhile (writing a player file to disk). The round that asked for it delivers the
+  // other messages as usual; then the locks go, the work runs, its report goes among the
+  // actor's messages where this call stood, and only then does the actor get them. Work asked
+  // for in a round that ends by asking for another lock is dropped with the round.
+  void AfterLocks(std::function<Report()> work);
 
   // Runs `line` as a command within this one: same actor, locks and messages. The flags say
   // whose buffers may receive its messages; a buffer that is already silent stays silent.
@@ -104,6 +118,19 @@ class state {
   void insertLock(has::InventoryPtr o);
   // Starts the lock list afresh with `o` alone (none for null).
   void resetLocks(has::InventoryPtr o);
+
+  // One round with its locks held; true when the command is done.
+  bool roundLocked();
+  // Runs the work left for after the locks and delivers the messages it held back.
+  void finishAfterLocks();
+  bool heldBack(const message::Buffer* buffer) const;
+
+  struct pendingWork {
+    message::BufferPtr buffer;  // the actor's buffer when it was asked for
+    message::Buffer::Mark mark;
+    std::function<Report()> work;
+  };
+  std::vector<pendingWork> afterLocks_;
 
   // Inventories that left `locks` when the actor moved: kept alive until the command ends, so
   // that the observer buffers still filed under their addresses never meet a new inventory

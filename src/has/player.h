@@ -31,6 +31,9 @@ class Writer {
  public:
   virtual ~Writer() = default;
   virtual WriteResult Write(std::string_view bytes) = 0;
+  // Whether what the player types next is a secret (a password): a connection that can, asks
+  // the player's terminal not to show it. The default does nothing.
+  virtual void HideInput(bool /*hidden*/) {}
 };
 
 class Player : public virtual Attribute {
@@ -43,6 +46,8 @@ class Player : public virtual Attribute {
   // Sets the prompt style and returns the one before; the absent Player keeps none and
   // answers none.
   virtual PromptStyle SetPromptStyle(PromptStyle style);
+  // The prompt style as it is; none on the absent Player.
+  virtual PromptStyle CurrentPromptStyle() const;
   // Writes `bytes` followed by the prompt to the writer in one call and returns what the
   // writer returns. The absent Player, or one whose writer is gone, writes nothing and
   // answers 0 bytes and no error.

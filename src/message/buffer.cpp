@@ -37,6 +37,20 @@ void Buffer::append(std::initializer_list<std::string_view> parts) {
   for (std::string_view part : parts) buf_ += part;
 }
 
+void Buffer::SendAt(const Mark& mark, std::string_view color, std::string_view text) {
+  if (mark.silent || mark.offset > buf_.size()) return;
+  std::string message;
+  message.reserve(color.size() + text.size() + 2);
+  if (mark.count > 0 || !omitLF_) message += '\n';
+  message += color;
+  message += text;
+  // A first message sent after the mark began without a line feed, as the buffer's first;
+  // now that it is the second, it needs one.
+  if (mark.count == 0 && omitLF_ && mark.offset < buf_.size()) message += '\n';
+  buf_.insert(mark.offset, message);
+  ++count_;
+}
+
 bool Buffer::prepareDelivery() {
   if (count_ == 0 && !omitLF_) {
     clear();

@@ -73,6 +73,19 @@ class Buffer {
   requires Texts<S...>
   void Append(const S&... s) { append({std::string_view(s)...}); }
 
+  // A place among the messages, for one whose text is known only later (the outcome of work
+  // done after a command's locks are let go). Taken while silent, it stays silent.
+  struct Mark {
+    std::size_t offset = 0;
+    int count = 0;
+    bool silent = false;
+  };
+  Mark Here() const { return {buf_.size(), count_, silentMode_}; }
+  // Sends a message in `color` at `mark`, as if it had been sent when the mark was taken: the
+  // messages sent since follow it. Marks taken later must be used first, since this moves
+  // everything after `mark`.
+  void SendAt(const Mark& mark, std::string_view color, std::string_view text);
+
   // The number of messages (not bytes).
   int Len() const { return count_; }
   // Set the flag and return its previous value. While silent, every Send and Append does

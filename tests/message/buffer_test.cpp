@@ -222,6 +222,98 @@ TEST(BufferTest, FreeFormsIgnoreNull) {
   EXPECT_THAT(w.writes, ElementsAre("\n\033[33mab c\n"));
 }
 
+// A message sent at a mark reads as if it had been sent when the mark was taken.
+TEST(BufferTest, SendAtPutsTheMessageWhereTheMarkWasTaken) {
+  struct sendAt {
+    std::string label;
+    bool omitLF;
+    std::function<void(Buffer&)> write;
+    std::string text;
+    int count;
+  };
+  const auto saved = [](Buffer& b, const Buffer::Mark& m) { b.SendAt(m, colorGood, "S"); };
+  for (const sendAt& c : {
+           sendAt{"alone", true, [&](Buffer& b) { saved(b, b.Here()); }, "\033[32mS", 1},
+           sendAt{"first of two", true,
+                  [&](Buffer& b) {
+                    const Buffer::Mark m = b.Here();
+                    b.Send("A");
+                    saved(b, m);
+                  },
+                  "\033[32mS\nA", 2},
+           sendAt{"between", true,
+                  [&](Buffer& b) {
+                    b.Send("B");
+                    const Buffer::Mark m = b.Here();
+                    b.SendInfo("A");
+                    saved(b, m);
+                  },
+                  "B\n\033[32mS\n\033[33mA", 3},
+           sendAt{"last", true,
+                  [&](Buffer& b) {
+                    b.Send("B");
+                    saved(b, b.Here());
+                  },
+                  "B\n\033[32mS", 2},
+           sendAt{"an observer's first", false,
+                  [&](Buffer& b) {
+                    const Buffer::Mark m = b.Here();
+                    b.Send("A");
+                    saved(b, m);
+                  },
+                  "\n\033[32mS\nA", 2},
+           sendAt{"an observer's last", false,
+                  [&](Buffer& b) {
+                    b.Send("B");
+                    saved(b, b.Here());
+                  },
+                  "\nB\n\033[32mS", 2},
+           sendAt{"two marks, the later first", true,
+                  [&](Buffer& b) {
+                    b.Send("A");
+                    const Buffer::Mark first = b.Here();
+                    b.Send("B");
+                    const Buffer::Mark second = b.Here();
+                    b.Send("C");
+                    b.SendAt(second, colorBad, "Y");
+                    b.SendAt(first, colorGood, "X");
+                  },
+                  "A\n\033[32mX\nB\n\033[31mY\nC", 5},
+           sendAt{"taken while silent", true,
+                  [&](Buffer& b) {
+                    b.Send("A");
+                    b.Silent(true);
+                    const Buffer::Mark m = b.Here();
+                    b.Silent(false);
+                    saved(b, m);
+                  },
+                  "A", 1},
+           // The silence of a nested command is over by the time the report is known.
+           sendAt{"silent since", true,
+                  [&](Buffer& b) {
+                    const Buffer::Mark m = b.Here();
+                    b.Silent(true);
+                    saved(b, m);
+                  },
+                  "\033[32mS", 1},
+           sendAt{"taken before a delivery", true,
+                  [&](Buffer& b) {
+                    b.Send("A");
+                    const Buffer::Mark m = b.Here();
+                    FakeWriter w;
+                    b.Deliver(w);
+                    saved(b, m);
+                  },
+                  "", 0},
+       }) {
+    Buffer b;
+    b.OmitLF(c.omitLF);
+    c.write(b);
+    EXPECT_EQ(b.Text(), c.text) << c.label;
+    EXPECT_EQ(b.Len(), c.count) << c.label;
+  }
+}
+
 // The free list is process-wide: each test starts and ends with it empty.
 class PoolTest : public ::testing::Test {
  protected:

@@ -1,0 +1,39 @@
+#pragma once
+// SAVE, and the writing of a player file that it shares with account creation.
+//
+// A player file is a record jar: the account record, the player, then what the player carries
+// (collectable Things only, depth first), every inventory field cut down to the references the
+// file holds. SAVE builds the records while the command holds the player's locks and writes them
+// to disk once the locks are let go (state::AfterLocks), so that a slow disk never holds the
+// world still. Writing goes through a temporary file, which is flushed to stable storage before
+// it replaces the old file, and the directory is flushed after: a failure at any step leaves the
+// old file as it was, and a crash right after "You have been saved." loses nothing.
+
+#include <string_view>
+
+#include "attr/thing.h"
+#include "cmd/handler.h"
+#include "recordjar/recordjar.h"
+
+namespace cmd {
+
+class save final : public handler {
+ public:
+  void process(state& s) override;
+};
+
+inline constexpr std::string_view savedText = "You have been saved.";
+inline constexpr std::string_view saveFailedText =
+    "Oops! There was an error saving. Please notify admin.";
+
+// The records of `player`'s file, after running its save hooks. The caller holds the locks
+// that cover the player (or the player is in no inventory yet). Empty when `player` has no
+// Player attribute.
+recordjar::Jar PlayerJar(attr::Thing& player);
+
+// Writes `jar` (from PlayerJar) as the player file its account record names, and answers
+// whether the file was replaced. Failures are logged; the message for the player is the
+// caller's. Touches no world state, so it runs without any inventory lock.
+bool WritePlayerFile(const recordjar::Jar& jar);
+
+}  // namespace cmd

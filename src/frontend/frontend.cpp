@@ -1,0 +1,141 @@
+#include "frontend/frontend.h"
+
+#include <set>
+#include <utility>
+
+#include "attr/thing.h"
+#include "cmd/cmd.h"
+#include "config/config.h"
+#include "frontend/digest.h"
+#include "frontend/login.h"
+#include "stats/players.h"
+#include "text/unicode.h"
+#include "threads/mutex.h"
+
+namespace frontend {
+namespace {
+
+// An input line is at most this long after the connection's cleaning; room for it up front
+// means taking a line never copies it into a larger buffer, leaving an unwiped copy behind.
+constexpr std::size_t inputRoom = 512;
+
+constexpr std::string_view prompt = "\033[35m>";
+
+struct accountSet {
+  threads::Mutex mu;
+  std::set<std::string, std::less<>> inuse GUARDED_BY(mu);
+};
+
+accountSet& accounts() {
+  // Never destroyed: connections may close while the process ends.
+  static accountSet* const set = new accountSet;
+  return *set;
+}
+
+}  // namespace
+
+std::unique_ptr<frontend> frontend::New(logging::Conn log, std::shared_ptr<has::Writer> output) {
+  return std::unique_ptr<frontend>(new frontend(std::move(log), std::move(output)));
+}
+
+frontend::frontend(logging::Conn log, std::shared_ptr<has::Writer> output)
+    : log_(std::move(log)), output_(std::move(output)) {
+  AcquireBuffer();
+  input_.reserve(inputRoom);
+  nextFunc = [this] { greetingDisplay(); };
+}
+
+frontend::~frontend() {
+  Close();
+}
+
+const Error* frontend::Parse(std::string_view line) {
+  if (err_ != nullptr) return err_;
+  const std::string_view trimmed = text::TrimSpace(line);
+  if (trimmed.size() > input_.capacity()) Zero(input_);
+  input_.assign(trimmed);
+  // The step may replace nextFunc while it runs: run a copy.
+  const std::function<void()> step = nextFunc;
+  if (step) step();
+  Zero(input_);
+  if (buf_ != nullptr) buf_->Deliver(*this);
+  return err_;
+}
+
+has::WriteResult frontend::Write(std::string_view bytes) {
+  if (err_ != nullptr || output_ == nullptr) return {};
+  std::string out;
+  out.reserve(bytes.size() + prompt.size());
+  out.append(bytes).append(prompt);
+  return output_->Write(out);
+}
+
+void frontend::Close() {
+  if (err_ != nullptr) return;
+  err_ = &ClosedError;
+  if (player != nullptr && stats::Find(player)) cmd::Parse(player, "QUIT");
+  // Nothing reaches the player any more: pending text is dropped.
+  if (buf_ != nullptr) buf_->Deliver(*this);
+  ReleaseAccount(account);
+  ReleaseBuffer();
+  output_.reset();
+  nextFunc = nullptr;
+  if (player != nullptr) {
+    player->Free();
+    player.reset();
+  }
+}
+
+void frontend::AcquireBuffer() {
+  if (buf_ != nullptr) return;
+  buf_ = message::AcquireBuffer();
+  buf_->OmitLF(true);
+}
+
+void frontend::ReleaseBuffer() {
+  message::ReleaseBuffer(std::move(buf_));
+}
+
+void frontend::WipeInput() {
+  Zero(input_);
+}
+
+void frontend::HideInput(bool hidden) {
+  if (err_ == nullptr && output_ != nullptr) output_->HideInput(hidden);
+}
+
+void frontend::greetingDisplay() {
+  message::Send(Buf(), config::Server.Greeting);
+  NewLogin(*this);
+}
+
+bool TakeAccount(const std::string& account) {
+  accountSet& set = accounts();
+  const threads::MutexLock lock(set.mu);
+  return set.inuse.insert(account).second;
+}
+
+bool TakeNewAccount(const std::string& account, const std::function<bool()>& fileAbsent) {
+  accountSet& set = accounts();
+  const threads::MutexLock lock(set.mu);
+  if (set.inuse.contains(account) || !fileAbsent()) return false;
+  set.inuse.insert(account);
+  return true;
+}
+
+void ReleaseAccount(const std::string& account) {
+  if (account.empty()) return;
+  accountSet& set = accounts();
+  const threads::MutexLock lock(set.mu);
+  set.inuse.erase(account);
+}
+
+bool verifyName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+}  // namespace frontend
