@@ -1,5 +1,6 @@
 #include "frontend/frontend.h"
 
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -46,7 +47,15 @@ frontend::frontend(logging::Conn log, std::shared_ptr<has::Writer> output)
 }
 
 frontend::~frontend() {
-  Close();
+  // A connection closes its front end itself; this is the safety net for one that did not,
+  // so that no player is left in the world. A failure here can only be logged.
+  try {
+    Close();
+  } catch (const std::exception& e) {
+    log_("Error closing front end: {}", e.what());
+  } catch (...) {
+    log_("Error closing front end: unknown exception");
+  }
 }
 
 const Error* frontend::Parse(std::string_view line) {

@@ -140,7 +140,7 @@ TEST_F(PlayerFileTest, HostileReferencesAreSkippedAndLogged) {
                    zed + "Inventory: !#A #C\n" + pouch + coin,
                    "Zed{a coin | a pouch}",
                    {}},
-           hostile{"fields missing", "Ref: #P\n%%\nName: a pouch\n%%\nInventory:\n", "?", {}},
+           hostile{"fields missing", "Ref: #P\n%%\nName: a pouch\n%%\nInventory:\n", "?{}", {}},
            hostile{"a reference to no record",
                    zed + "Inventory: #GHOST #A\n" + pouch,
                    "Zed{a pouch}",
@@ -155,7 +155,7 @@ TEST_F(PlayerFileTest, HostileReferencesAreSkippedAndLogged) {
                    {"[Record: 3] Inventory reference skipped, already placed: #A"}},
            hostile{"two containers naming each other, neither carried",
                    zed + pouch + "Inventory: #B\n" + bag + "Inventory: #A\n",
-                   "Zed",
+                   "Zed{}",
                    {"[Record: 3] Inventory reference skipped, already placed: #A"}},
            hostile{"one Thing named by two containers",
                    zed + "Inventory: #A #B\n" + pouch + "Inventory: #C\n" + bag +
