@@ -1,0 +1,128 @@
+// The echo server answers every line at once and nothing else: no login, no game. Like the
+// client, each thread runs its own event loop and reads into a buffer of its own once a
+// socket is readable; one acceptor hands the connections out to the threads in turn.
+
+#include "echo.h"
+
+#include <algorithm>
+#include <asio.hpp>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace loadgen {
+namespace {
+
+using asio::awaitable;
+using asio::use_awaitable;
+using tcp = asio::ip::tcp;
+
+constexpr std::string_view reply = "ok\r\n\033[35m>";
+constexpr std::size_t readRoom = 64 * 1024;
+
+struct EchoWorker {
+  asio::io_context ctx{1};
+  std::unique_ptr<char[]> in{new char[readRoom]};
+  std::string out;
+};
+
+awaitable<void> echo(EchoWorker& w, tcp::socket sock) {
+  asio::error_code ec;
+  sock.set_option(tcp::no_delay(true), ec);
+  sock.non_blocking(true, ec);
+  bool readable = true;
+  while (!ec) {
+    if (!readable) {
+      co_await sock.async_wait(tcp::socket::wait_read, asio::redirect_error(use_awaitable, ec));
+      if (ec) break;
+    }
+    const std::size_t got = sock.read_some(asio::buffer(w.in.get(), readRoom), ec);
+    if (ec == asio::error::would_block) {
+      ec.clear();
+      readable = false;
+      continue;
+    }
+    if (ec) break;
+    readable = got == readRoom;
+    const auto lines = static_cast<std::size_t>(std::count(w.in.get(), w.in.get() + got, '\n'));
+    if (lines == 0) continue;
+    w.out.clear();
+    for (std::size_t i = 0; i < lines; ++i) w.out.append(reply);
+    std::size_t done = 0;
+    while (done < w.out.size()) {
+      done += sock.send(asio::buffer(w.out.data() + done, w.out.size() - done), 0, ec);
+      if (ec != asio::error::would_block) break;
+      ec.clear();
+      // The thread's buffer is for the next connection: keep the rest here meanwhile.
+      std::string rest = w.out.substr(done);
+      co_await asio::async_write(sock, asio::buffer(rest), asio::redirect_error(use_awaitable, ec));
+      readable = true;
+      break;
+    }
+  }
+}
+
+awaitable<void> accept(tcp::acceptor& acceptor, std::vector<std::unique_ptr<EchoWorker>>& workers) {
+  for (std::size_t i = 0;; ++i) {
+    EchoWorker& w = *workers[i % workers.size()];
+    asio::error_code ec;
+    tcp::socket sock =
+        co_await acceptor.async_accept(w.ctx, asio::redirect_error(use_awaitable, ec));
+    if (ec == asio::error::operation_aborted) co_return;
+    if (ec) continue;
+    asio::co_spawn(w.ctx, echo(w, std::move(sock)), asio::detached);
+  }
+}
+
+}  // namespace
+
+int RunEcho(const Options& opt) {
+  std::vector<std::unique_ptr<EchoWorker>> workers;
+  for (int i = 0; i < opt.threads; ++i) workers.push_back(std::make_unique<EchoWorker>());
+  asio::io_context& first = workers.front()->ctx;
+
+  asio::error_code ec;
+  const asio::ip::address address = asio::ip::make_address(opt.host, ec);
+  if (ec) {
+    std::fprintf(stderr, "loadgen: --host must be an address for --echo-server: %s\n",
+                 opt.host.c_str());
+    return 2;
+  }
+  tcp::acceptor acceptor(first);
+  const tcp::endpoint endpoint(address, opt.echoPort.value_or(0));
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    std::fprintf(stderr, "loadgen: cannot listen on %s:%u: %s\n", opt.host.c_str(),
+                 static_cast<unsigned>(endpoint.port()), ec.message().c_str());
+    return 2;
+  }
+  std::printf("echo_host: %s\necho_port: %u\n", opt.host.c_str(),
+              static_cast<unsigned>(acceptor.local_endpoint().port()));
+  std::fflush(stdout);
+
+  asio::co_spawn(first, accept(acceptor, workers), asio::detached);
+  asio::signal_set stop(first, SIGINT, SIGTERM);
+  stop.async_wait([&](const asio::error_code&, int) {
+    acceptor.close();
+    for (const std::unique_ptr<EchoWorker>& w : workers) w->ctx.stop();
+  });
+
+  // The other loops have nothing to do until a connection comes.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+  for (const std::unique_ptr<EchoWorker>& w : workers)
+    busy.push_back(asio::make_work_guard(w->ctx));
+  std::vector<std::thread> running;
+  for (const std::unique_ptr<EchoWorker>& w : workers) {
+    running.emplace_back([&ctx = w->ctx] { ctx.run(); });
+  }
+  for (std::thread& t : running) t.join();
+  return 0;
+}
+
+}  // namespace loadgen
