@@ -5,11 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "attr/exits.h"
@@ -22,6 +20,7 @@
 #include "cmd/state.h"
 #include "command_bench_support.h"
 #include "message/buffer.h"
+#include "private_work.h"
 
 namespace {
 
@@ -71,23 +70,6 @@ void runCommands(benchmark::State& state, const std::vector<attr::ThingPtr>& pla
   state.SetItemsProcessed(state.iterations());
 }
 
-// The machine's own scaling for work of the same kind that shares nothing at all (small
-// allocations, a reader lock, a hash map), to read the engine's scaling against.
-void BM_PrivateWork(benchmark::State& state) {
-  auto mu = std::make_unique<std::shared_mutex>();
-  for (auto _ : state) {
-    std::vector<std::string> words{"nop", "more"};
-    std::unordered_map<const void*, std::shared_ptr<int>> map;
-    map.emplace(&words, std::make_shared<int>(1));
-    for (int i = 0; i < 8; ++i) {
-      std::shared_lock lock(*mu);
-      benchmark::DoNotOptimize(words);
-    }
-    benchmark::DoNotOptimize(map);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
 void BM_ParseOwnLocation(benchmark::State& state) {
   runCommands(state, world->ownRoom);
 }
@@ -100,7 +82,7 @@ void BM_ParseSharedLocation(benchmark::State& state) {
 int main(int argc, char** argv) {
   world = new benchWorld(std::max(8U, bench::Cores()));
   bench::OnThreadCounts(
-      {benchmark::RegisterBenchmark("BM_PrivateWork", BM_PrivateWork),
+      {benchmark::RegisterBenchmark("BM_PrivateWork", bench::BM_PrivateWork),
        benchmark::RegisterBenchmark("BM_ParseOwnLocation", BM_ParseOwnLocation),
        benchmark::RegisterBenchmark("BM_ParseSharedLocation", BM_ParseSharedLocation)});
   benchmark::Initialize(&argc, argv);

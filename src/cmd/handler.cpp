@@ -6,14 +6,34 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cmd/act.h"
+#include "cmd/action.h"
+#include "cmd/cleanup.h"
+#include "cmd/commands.h"
+#include "cmd/drop.h"
 #include "cmd/examine.h"
+#include "cmd/get.h"
+#include "cmd/hit.h"
+#include "cmd/hold.h"
 #include "cmd/inventory.h"
+#include "cmd/junk.h"
 #include "cmd/look.h"
 #include "cmd/move.h"
 #include "cmd/poof.h"
 #include "cmd/prompt.h"
 #include "cmd/quit.h"
+#include "cmd/remove.h"
+#include "cmd/reset.h"
 #include "cmd/save.h"
+#include "cmd/say.h"
+#include "cmd/shout.h"
+#include "cmd/sneeze.h"
+#include "cmd/tell.h"
+#include "cmd/version.h"
+#include "cmd/wear.h"
+#include "cmd/whisper.h"
+#include "cmd/who.h"
+#include "cmd/wield.h"
 #include "cmd/state.h"
 #include "text/unicode.h"
 
@@ -88,14 +108,34 @@ void dispatchHandler(state& s) {
 void RegisterHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    addHandler(std::make_shared<emptyHandler>(), {""});
-    addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
-    addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});
-    addHandler(std::make_shared<look>(), {"L", "LOOK"});
+    addHandler(std::make_shared<act>(), {"$act"});
+    addHandler(std::make_shared<action>(), {"$action"});
+    addHandler(std::make_shared<cleanup>(), {"$cleanup"});
     addHandler(std::make_shared<poof>(), {"$POOF"});
+    addHandler(std::make_shared<reset>(), {"$reset"});
+    addHandler(std::make_shared<emptyHandler>(), {""});
+    addHandler(std::make_shared<commands>(), {"COMMANDS"});
+    addHandler(std::make_shared<drop>(), {"DROP"});
+    addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
+    addHandler(std::make_shared<get>(), {"GET"});
+    addHandler(std::make_shared<hit>(), {"HIT"});
+    addHandler(std::make_shared<hold>(), {"HOLD"});
+    addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});
+    addHandler(std::make_shared<junk>(), {"JUNK"});
+    addHandler(std::make_shared<look>(), {"L", "LOOK"});
     addHandler(std::make_shared<prompt>(), {"/prompt"});
     addHandler(std::make_shared<quit>(), {"QUIT"});
+    addHandler(std::make_shared<remove>(), {"REMOVE"});
     addHandler(std::make_shared<save>(), {"SAVE"});
+    addHandler(std::make_shared<say>(), {"SAY", "\""});
+    addHandler(std::make_shared<shout>(), {"SHOUT"});
+    addHandler(std::make_shared<sneeze>(), {"SNEEZE"});
+    addHandler(std::make_shared<tell>(), {"TELL", "TALK"});
+    addHandler(std::make_shared<version>(), {"VERSION"});
+    addHandler(std::make_shared<wear>(), {"WEAR"});
+    addHandler(std::make_shared<whisper>(), {"WHISPER"});
+    addHandler(std::make_shared<who>(), {"WHO"});
+    addHandler(std::make_shared<wield>(), {"WIELD"});
     addHandler(std::make_shared<move>(),
                {"N",     "NE",        "E",    "SE",        "S",         "SW",   "W",
                 "NW",    "U",         "D",    "NORTH",     "NORTHEAST", "EAST", "SOUTHEAST",

@@ -1,10 +1,11 @@
-// The shipped world under load: a dozen players typing real commands while the world's timed
-// events fire on a fake clock, and stand-in commands, run by locations and by Things inside
-// containers, move Things into and out of containers, push players about, make new Things, take
-// some out of the world for a while and free others. Afterwards every Thing is in exactly one
-// inventory, its Locate agrees, nothing freed is anywhere and every player was answered. Meant
-// for ThreadSanitizer and AddressSanitizer too: a race or a walk into freed memory shows there
-// even when the census passes.
+// The shipped world under load: a dozen players typing real commands (looking, moving, getting,
+// dropping and junking, talking and fighting to the death, coming back after each) while the
+// world's timed events fire on a fake clock, and stand-in commands, run by locations and by
+// Things inside containers, move Things into and out of containers, push players about, make new
+// Things, take some out of the world for a while and free others. Afterwards every Thing is in
+// exactly one inventory, its Locate agrees, nothing freed is anywhere and every player was
+// answered. Meant for ThreadSanitizer and AddressSanitizer too: a race or a walk into freed memory
+// shows there even when the census passes.
 //
 // Every thread runs a fixed, seeded sequence of a fixed length; only the interleaving varies.
 
@@ -21,18 +22,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "attr/action.h"
 #include "attr/alias.h"
+#include "attr/body.h"
 #include "attr/cleanup.h"
 #include "attr/door.h"
 #include "attr/exits.h"
+#include "attr/health.h"
 #include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/kinds.h"
@@ -457,16 +458,23 @@ void shove(state& s, Backstage&) {
   s.ok = true;
 }
 
-// $ACTION line: performs the line and schedules the next performance, as the world's creatures
-// expect; only while the engine has no $ACTION of its own.
-void act(state& s) {
-  std::string line;
-  for (const std::string& field : s.input) line += (line.empty() ? "" : " ") + field;
-  const std::size_t before = s.locks.size();
-  s.scriptAll(line);
-  if (s.locks.size() != before) return;
-  attr::FindAction(*s.actor).Schedule();
-  s.ok = true;
+// --- The players.
+
+// Health that only blows change: a player dies after six.
+attr::AttributePtr frozenHealth() {
+  return attr::NewHealth(30, 30, 0, std::chrono::seconds(0), [] {
+    return std::chrono::system_clock::time_point(std::chrono::hours(1));
+  });
+}
+
+// Puts a player who is in no location into play at `start`, healed, as entering the game does.
+void enter(const attr::ThingPtr& player, const attr::Thing& start) {
+  has::Inventory& at = attr::FindInventory(start);
+  const attr::HeldLocks lock(at, attr::FindInventory(*player));
+  has::Health& health = attr::FindHealth(*player);
+  health.Adjust(health.State().maximum);
+  at.Add(player);
+  at.Enable(player);
 }
 
 // --- The census.
@@ -587,10 +595,6 @@ TEST_F(StressTest, PlayersEventsAndStandInsKeepEveryThingInOnePlace) {
   const ScopedHandler shoving({"$SHOVE"}, [&](state& s) { shove(s, stage); });
   const ScopedHandler lifting({"$LIFT"}, [&](state& s) { lift(s, stage); });
   const ScopedHandler returning({"$RETURN"}, [&](state& s) { putBack(s, stage); });
-  std::optional<ScopedHandler> acting;
-  if (findHandler("$ACTION") == nullptr) {
-    acting.emplace(std::initializer_list<std::string_view>{"$ACTION"}, act);
-  }
   // No event may run once the stand-ins are gone.
   struct stopFirst {
     event::EventQueue& queue;
@@ -622,17 +626,19 @@ TEST_F(StressTest, PlayersEventsAndStandInsKeepEveryThingInOnePlace) {
     if (location->HasAttr<has::Start>()) starts.push_back(location);
   }
   ASSERT_FALSE(starts.empty());
+  std::vector<std::string> everyAlias;
+  for (const auto& [location, aliases] : present) {
+    everyAlias.insert(everyAlias.end(), aliases.begin(), aliases.end());
+  }
 
   std::vector<std::shared_ptr<CountingWriter>> writers;
   for (int i = 0; i < playerCount; ++i) {
     writers.push_back(std::make_shared<CountingWriter>());
     const std::string name = "Player" + std::to_string(i);
-    players_.push_back(attr::Thing::New({attr::NewName(name), attr::NewAlias({name}),
-                                         attr::NewPlayer(writers.back()), attr::NewInventory()}));
-    has::Inventory& at = attr::FindInventory(*starts[i % starts.size()]);
-    const attr::HeldLocks lock(at);
-    at.Add(players_.back());
-    at.Enable(players_.back());
+    players_.push_back(attr::Thing::New({attr::NewName(name), attr::NewAlias({name, "PLAYER"}),
+                                         attr::NewPlayer(writers.back()), attr::NewInventory(),
+                                         attr::NewPlayerBody(), frozenHealth()}));
+    enter(players_.back(), *starts[i % starts.size()]);
   }
 
   constexpr long playerCommands = long{playerCount} * commandsPerPlayer;
@@ -645,14 +651,31 @@ TEST_F(StressTest, PlayersEventsAndStandInsKeepEveryThingInOnePlace) {
       for (int c = 0; c < commandsPerPlayer; ++c) {
         const std::uint64_t r = rng() % 100;
         const std::uint64_t n = rng();
-        if (r < 20) {
+        // Killed: back at a start, as the front end brings a player back from the menu.
+        if (standingIn(*me) == nullptr) enter(me, *starts[n % starts.size()]);
+        const auto it = present.find(standingIn(*me));
+        const std::string here =
+            it == present.end() ? std::string("PEBBLE") : it->second[n % it->second.size()];
+        const std::string anywhere = everyAlias[n % everyAlias.size()];
+        if (r < 10) {
           Parse(me, "LOOK");
-        } else if (r < 45) {
-          const auto it = present.find(standingIn(*me));
-          Parse(me, "EXAMINE " + (it == present.end() ? std::string("PEBBLE")
-                                                      : it->second[n % it->second.size()]));
-        } else if (r < 55) {
+        } else if (r < 25) {
+          Parse(me, "EXAMINE " + here);
+        } else if (r < 33) {
           Parse(me, "INVENTORY");
+        } else if (r < 45) {
+          Parse(me, "GET " + (n % 5 == 0 ? "ALL " + here : here));
+        } else if (r < 55) {
+          Parse(me, "DROP " + anywhere);
+        } else if (r < 59) {
+          Parse(me, "JUNK " + (n % 2 == 0 ? here : anywhere));
+        } else if (r < 63) {
+          Parse(me, "SAY Anyone about?");
+        } else if (r < 65) {
+          Parse(me, "SHOUT Over here!");
+        } else if (r < 70) {
+          Parse(me, "HIT " + (n % 2 == 0 ? std::string("PLAYER")
+                                         : "Player" + std::to_string(n % playerCount)));
         } else {
           Parse(me, directions[n % std::size(directions)]);
         }
@@ -708,6 +731,11 @@ TEST_F(StressTest, PlayersEventsAndStandInsKeepEveryThingInOnePlace) {
   for (int i = 0; i < playerCount; ++i) {
     EXPECT_GE(writers[i]->Writes(), std::size_t{commandsPerPlayer}) << "player " << i;
     EXPECT_EQ(writers[i]->Refused(), 0u) << "player " << i;
+  }
+
+  // Those killed by the last blows come back, so that every player is somewhere.
+  for (const attr::ThingPtr& p : players_) {
+    if (standingIn(*p) == nullptr) enter(p, *starts.front());
   }
 
   Census census;
