@@ -14,10 +14,16 @@
 namespace attr {
 namespace {
 
-// The name of the Thing that owns `inventory`, as the dump shows it.
-std::string ownerName(const has::Inventory* inventory) {
+// The name of the Thing that owns `inventory`, as the dump shows it. The origin may be an
+// inventory elsewhere, which no lock of the dumping command covers: both it and its owner are
+// held while the name is read, since either may be freed meanwhile.
+std::string ownerName(const has::InventoryPtr& inventory) {
   if (inventory == nullptr) return "Nowhere";
-  const Thing* owner = inventory->Parent();
+  const Attribute* base = inventory->Base();
+  // An inventory of another kind lives as long as the process (see Ref::To).
+  const Thing* owner = base == nullptr ? inventory->Parent() : nullptr;
+  const ThingPtr held = base == nullptr ? nullptr : base->SharedParent();
+  if (held != nullptr) owner = held.get();
   if (owner == nullptr) return "no name!";
   return FindName(*owner).NameText("no name!");
 }
@@ -104,15 +110,15 @@ has::AttributePtr Locate::Copy() const {
 }
 
 text::tree::Node* Locate::Dump(text::tree::Node* node) const {
-  has::Inventory* where = nullptr;
-  has::Inventory* origin = nullptr;
+  has::InventoryPtr where;
+  has::InventoryPtr origin;
   if (Found()) {
     const threads::ReaderLock lock(mu_);
-    where = where_.Get();
-    origin = origin_.Get();
+    where = where_.Share();
+    origin = origin_.Share();
   }
   return node->Append("{} {} - origin: {} {}, where: {} {}", fmt::ptr(this), TypeName(),
-                      fmt::ptr(origin), text::Quote(ownerName(origin)), fmt::ptr(where),
+                      fmt::ptr(origin.get()), text::Quote(ownerName(origin)), fmt::ptr(where.get()),
                       text::Quote(ownerName(where)));
 }
 

@@ -9,8 +9,11 @@
 #include "cmd/act.h"
 #include "cmd/action.h"
 #include "cmd/cleanup.h"
+#include "cmd/close.h"
 #include "cmd/commands.h"
+#include "cmd/debug.h"
 #include "cmd/drop.h"
+#include "cmd/dump.h"
 #include "cmd/examine.h"
 #include "cmd/get.h"
 #include "cmd/hit.h"
@@ -19,18 +22,23 @@
 #include "cmd/junk.h"
 #include "cmd/look.h"
 #include "cmd/move.h"
+#include "cmd/open.h"
 #include "cmd/poof.h"
 #include "cmd/prompt.h"
+#include "cmd/put.h"
 #include "cmd/quit.h"
+#include "cmd/read.h"
 #include "cmd/remove.h"
 #include "cmd/reset.h"
 #include "cmd/save.h"
 #include "cmd/say.h"
 #include "cmd/shout.h"
 #include "cmd/sneeze.h"
+#include "cmd/take.h"
 #include "cmd/tell.h"
 #include "cmd/version.h"
 #include "cmd/wear.h"
+#include "cmd/which.h"
 #include "cmd/whisper.h"
 #include "cmd/who.h"
 #include "cmd/wield.h"
@@ -114,8 +122,11 @@ void RegisterHandlers() {
     addHandler(std::make_shared<poof>(), {"$POOF"});
     addHandler(std::make_shared<reset>(), {"$reset"});
     addHandler(std::make_shared<emptyHandler>(), {""});
+    addHandler(std::make_shared<close>(), {"CLOSE"});
     addHandler(std::make_shared<commands>(), {"COMMANDS"});
+    addHandler(std::make_shared<debug>(), {"#DEBUG"});
     addHandler(std::make_shared<drop>(), {"DROP"});
+    addHandler(std::make_shared<dump>(), {"#DUMP", "#UDUMP", "#LDUMP"});
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
     addHandler(std::make_shared<get>(), {"GET"});
     addHandler(std::make_shared<hit>(), {"HIT"});
@@ -123,16 +134,21 @@ void RegisterHandlers() {
     addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});
     addHandler(std::make_shared<junk>(), {"JUNK"});
     addHandler(std::make_shared<look>(), {"L", "LOOK"});
+    addHandler(std::make_shared<open>(), {"OPEN"});
     addHandler(std::make_shared<prompt>(), {"/prompt"});
+    addHandler(std::make_shared<put>(), {"PUT"});
     addHandler(std::make_shared<quit>(), {"QUIT"});
+    addHandler(std::make_shared<read>(), {"READ"});
     addHandler(std::make_shared<remove>(), {"REMOVE"});
     addHandler(std::make_shared<save>(), {"SAVE"});
     addHandler(std::make_shared<say>(), {"SAY", "\""});
     addHandler(std::make_shared<shout>(), {"SHOUT"});
     addHandler(std::make_shared<sneeze>(), {"SNEEZE"});
+    addHandler(std::make_shared<take>(), {"TAKE"});
     addHandler(std::make_shared<tell>(), {"TELL", "TALK"});
     addHandler(std::make_shared<version>(), {"VERSION"});
     addHandler(std::make_shared<wear>(), {"WEAR"});
+    addHandler(std::make_shared<which>(), {"WHICH"});
     addHandler(std::make_shared<whisper>(), {"WHISPER"});
     addHandler(std::make_shared<who>(), {"WHO"});
     addHandler(std::make_shared<wield>(), {"WIELD"});

@@ -15,28 +15,38 @@ std::string Joined(const std::vector<std::string>& pieces) {
   return out;
 }
 
+attr::ThingPtr oneThing(state& s, const Matched& matched, const oneThingTexts& texts) {
+  message::Buffer* out = s.msg.Actor.get();
+  const auto leftOver = [&] {
+    if (matched.words.empty() && !matched.results.empty()) return false;
+    message::SendBad(out, "You see no '", Joined(s.words), texts.tail);
+    return true;
+  };
+  const auto failed = [&] {
+    if (matched.results.size() != 1) return false;
+    const Result& only = matched.results.front();
+    if (!only.Unknown.empty()) {
+      message::SendBad(out, "You see no '", only.Unknown, texts.tail);
+      return true;
+    }
+    if (!only.NotEnough.empty()) {
+      message::SendBad(out, "There are not that many '", only.NotEnough, texts.tail);
+      return true;
+    }
+    return false;
+  };
+  if (texts.failuresFirst ? failed() || leftOver() : leftOver() || failed()) return nullptr;
+  if (matched.results.size() > 1) {
+    message::SendBad(out, texts.several);
+    return nullptr;
+  }
+  return matched.results.front().Thing;
+}
+
 attr::ThingPtr MatchOne(state& s, std::string_view verb, std::string_view several,
                         std::initializer_list<const Things*> lists) {
-  message::Buffer* out = s.msg.Actor.get();
-  const Matched matched = matchLists(s.words, lists);
-  if (!matched.words.empty() || matched.results.empty()) {
-    message::SendBad(out, "You see no '", Joined(s.words), "' to ", verb, ".");
-    return nullptr;
-  }
-  if (matched.results.size() > 1) {
-    message::SendBad(out, several);
-    return nullptr;
-  }
-  const Result& only = matched.results.front();
-  if (!only.Unknown.empty()) {
-    message::SendBad(out, "You see no '", only.Unknown, "' to ", verb, ".");
-    return nullptr;
-  }
-  if (!only.NotEnough.empty()) {
-    message::SendBad(out, "There are not that many '", only.NotEnough, "' to ", verb, ".");
-    return nullptr;
-  }
-  return only.Thing;
+  const std::string tail = std::string("' to ").append(verb).append(".");
+  return oneThing(s, matchLists(s.words, lists), {tail, several});
 }
 
 bool RefusedCarried(state& s, const Result& r, std::string_view verb) {
@@ -67,6 +77,11 @@ bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things,
 bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things) {
   const std::string_view word[] = {s.cmd};
   return Vetoed(s, things, word);
+}
+
+bool Vetoed(state& s, const attr::Thing& thing, std::string_view word) {
+  const std::string_view words[] = {word};
+  return Vetoed(s, {&thing}, words);
 }
 
 }  // namespace cmd

@@ -21,6 +21,19 @@ class state;
 // The pieces joined by single spaces: the words of a refusal, the text a player speaks.
 std::string Joined(const std::vector<std::string>& pieces);
 
+// How a command refuses a description that picks out no single Thing: "You see no '<words>"
+// and "There are not that many '<alias>", each followed by `tail`, or `several`.
+struct oneThingTexts {
+  std::string_view tail;     // "' here to open."
+  std::string_view several;  // "You can only open one thing at a time."
+  // Whether words that name nothing, or too few, are told before words left over: then a
+  // refusal names only the word that names nothing, else every word of the command.
+  bool failuresFirst = false;
+};
+// The single Thing `matched` (a Match of the command's words) names; otherwise null, after
+// telling the actor why (red).
+attr::ThingPtr oneThing(state& s, const Matched& matched, const oneThingTexts& texts);
+
 // The single Thing that `s.words` names among `lists`. Otherwise null, after telling the actor
 // (red) "You see no '...' to <verb>.", "There are not that many '...' to <verb>." or, when the
 // words name several, `several`.
@@ -35,7 +48,8 @@ bool RefusedCarried(state& s, const Result& r, std::string_view verb);
 // `words`; the first veto found is told to the actor (red) and the answer is true.
 bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things,
             std::span<const std::string_view> words);
-// The same with the command word as typed.
+// The same with the command word as typed, or with `word`.
 bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things);
+bool Vetoed(state& s, const attr::Thing& thing, std::string_view word);
 
 }  // namespace cmd

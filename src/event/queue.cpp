@@ -14,6 +14,7 @@
 #include "log/log.h"
 #include "recordjar/encode/encoder.h"
 #include "text/quote.h"
+#include "threads/blocking.h"
 #include "threads/mutex.h"
 
 namespace event {
@@ -188,7 +189,7 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
                     text::Quote(entry->input()));
   }
 
-  const threads::MutexLock lock(mu_);
+  const threads::BlockingLock lock(mu_, "event queue");
   const std::uint64_t seq = nextSeq_++;
   heap_.push_back(Slot{due, seq, std::move(entry)});
   std::push_heap(heap_.begin(), heap_.end(), later);
@@ -205,7 +206,7 @@ void Core::OnRaised() noexcept {
   if (sweepWanted_.exchange(true)) return;
   // Under the lock, so that the timer thread cannot miss the wake between looking at the
   // flag and going to sleep.
-  const threads::MutexLock lock(mu_);
+  const threads::BlockingLock lock(mu_, "event queue");
   timerCv_.notify_one();
 }
 

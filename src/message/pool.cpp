@@ -26,6 +26,7 @@
 #include "config/config.h"
 #include "log/log.h"
 #include "message/buffer.h"
+#include "threads/blocking.h"
 #include "threads/mutex.h"
 
 namespace message {
@@ -92,7 +93,7 @@ class Pool {
   // there is room.
   void Retire(threadCache& c) {
     {
-      const threads::MutexLock setting(setMu_);
+      const threads::BlockingLock setting(setMu_, "buffer pool");
       if (c.generation == generation_.load(std::memory_order_relaxed) && c.slots > 0) {
         leased_ -= c.slots;
         splitLocked();
@@ -119,7 +120,7 @@ class Pool {
   threadCache& own() {
     threadCache& c = ownCache();
     if (c.generation != generation_.load(std::memory_order_acquire)) {
-      const threads::MutexLock setting(setMu_);
+      const threads::BlockingLock setting(setMu_, "buffer pool");
       leaseLocked(c);
     }
     return c;

@@ -1,5 +1,6 @@
 // What the shipped world shows of the commands: a creature whose presence forbids fighting, an
-// item that cannot be junked, and a box that waits for the register inside it.
+// item that cannot be junked, a box that waits for the register inside it, a locker with a book
+// to take out and read, and a door that players open and close from both sides.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,32 @@ TEST_F(ShippedWorldTest, TheTinBoxWaitsForItsRegister) {
   EXPECT_GE(boxBack, bookBack);
   EXPECT_NE(writer->Take().find("Somebody seems to have tucked a battered tin box back"),
             std::string::npos);
+}
+
+TEST_F(ShippedWorldTest, TheLockerHoldsABookToTakeReadAndPutBack) {
+  GoTo("SALTREED", "LANDING");
+  EXPECT_NE(Do("take book locker").find("tide book"), std::string::npos);
+  EXPECT_NE(Do("read book").find("HIGH WATER AT THE LANDING."), std::string::npos);
+  EXPECT_NE(Do("put book locker").find("tide book"), std::string::npos);
+  const attr::ThingPtr locker =
+      attr::FindInventory(*world->Location("SALTREED", "LANDING")).Search("LOCKER");
+  ASSERT_NE(locker, nullptr);
+  EXPECT_NE(attr::FindInventory(*locker).Search("BOOK"), nullptr);
+  EXPECT_NE(Do("get locker").find("bolted to the planks"), std::string::npos);
+}
+
+TEST_F(ShippedWorldTest, TheReedDoorOpensAndClosesFromBothSides) {
+  GoTo("SALTREED", "EEL_HOUSE");
+  EXPECT_NE(Do("close door").find("You close"), std::string::npos);
+  EXPECT_NE(Do("w").find("door"), std::string::npos);  // it blocks the way out
+  EXPECT_EQ(WhereIs(player), &attr::FindInventory(*world->Location("SALTREED", "EEL_HOUSE")));
+  EXPECT_NE(Do("open door").find("You open"), std::string::npos);
+  Do("w");
+  ASSERT_EQ(WhereIs(player), &attr::FindInventory(*world->Location("SALTREED", "LANDING")));
+  // The landing's side is the same door.
+  EXPECT_NE(Do("close door").find("You close"), std::string::npos);
+  EXPECT_NE(Do("e").find("door"), std::string::npos);
+  EXPECT_NE(Do("open door").find("You open"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "threads/blocking.h"
+
 namespace attr::internal {
 
 std::uint64_t nextLockID() {
@@ -17,6 +19,7 @@ void BRL::Lock() {
 }
 
 void BRL::lockSlow() {
+  const threads::BlockTimer timer("inventory lock");
   threads::UniqueLock lock(waitMu_);
   // Marking the lock as waited for under waitMu_ means the holder's Unlock cannot signal
   // between our look and our wait: it needs waitMu_ to signal.
