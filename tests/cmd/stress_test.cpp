@@ -1,5 +1,6 @@
 // The shipped world under load: a dozen players typing real commands (looking, moving, getting,
-// dropping and junking, talking and fighting to the death, coming back after each) while the
+// dropping and junking, opening doors, putting into and taking from containers, reading and
+// dumping, talking and fighting to the death, coming back after each) while the
 // world's timed events fire on a fake clock, and stand-in commands, run by locations and by
 // Things inside containers, move Things into and out of containers, push players about, make new
 // Things, take some out of the world for a while and free others. Afterwards every Thing is in
@@ -538,6 +539,7 @@ class StressTest : public ::testing::Test {
   void SetUp() override {
     config::ResetDefaults();
     config::SeedRandom(20261224);
+    config::Debug.AllowDump = true;
     attr::RegisterKinds();
     RegisterHandlers();
     previousQueue_ = attr::QueueEvent;
@@ -676,6 +678,16 @@ TEST_F(StressTest, PlayersEventsAndStandInsKeepEveryThingInOnePlace) {
         } else if (r < 70) {
           Parse(me, "HIT " + (n % 2 == 0 ? std::string("PLAYER")
                                          : "Player" + std::to_string(n % playerCount)));
+        } else if (r < 73) {
+          Parse(me, (n % 2 == 0 ? "OPEN " : "CLOSE ") + here);
+        } else if (r < 77) {
+          Parse(me, "PUT " + anywhere + " " + here);
+        } else if (r < 81) {
+          Parse(me, "TAKE " + (n % 3 == 0 ? "ALL " + anywhere : anywhere) + " " + here);
+        } else if (r < 83) {
+          Parse(me, (n % 2 == 0 ? "READ " : "WHICH ALL ") + here);
+        } else if (r < 84) {
+          Parse(me, (n % 2 == 0 ? "#DUMP " : "#UDUMP ") + here);
         } else {
           Parse(me, directions[n % std::size(directions)]);
         }
