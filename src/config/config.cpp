@@ -48,6 +48,7 @@ const std::unordered_map<std::string_view, Setter>& settingsTable() {
       {"SERVER.IDLETIMEOUT", [](std::string_view v) { Server.IdleTimeout = decode::Duration(v); }},
       {"SERVER.MAXPLAYERS", [](std::string_view v) { Server.MaxPlayers = decode::Integer(v); }},
       {"SERVER.LOGCLIENT", [](std::string_view v) { Server.LogClient = decode::Boolean(v); }},
+      {"SERVER.TELNET", [](std::string_view v) { Server.Telnet = decode::Boolean(v); }},
       {"QUOTA.WINDOW", [](std::string_view v) { Quota.Window = decode::Duration(v); }},
       {"QUOTA.TIMEOUT", [](std::string_view v) { Quota.Timeout = decode::Duration(v); }},
       {"QUOTA.STATS", [](std::string_view v) { Quota.Stats = decode::Duration(v); }},

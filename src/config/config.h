@@ -23,6 +23,7 @@ struct ServerSettings {
   std::chrono::nanoseconds IdleTimeout = 10min;  // a connection without input is closed
   std::int64_t MaxPlayers = 1024;                // connections that may hold a player lease
   bool LogClient = false;                        // whether client addresses are logged
+  bool Telnet = false;                           // whether connections speak telnet
   std::string DataDir = ".";    // the directory of the configuration file that was read
   bool SetPermissions = false;  // whether player files get the permissions 0660
 };

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 
 #include "attr/action.h"
 #include "attr/kinds.h"
 #include "attr/name.h"
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
+#include "comms/listener.h"
 #include "config/config.h"
 #include "config/random.h"
 #include "event/queue.h"
@@ -22,21 +24,21 @@
 
 namespace {
 
-// Blocks SIGINT and SIGTERM before any other thread exists, so that every later thread
-// inherits the mask and the main thread alone receives them through sigwait.
-sigset_t blockStopSignals() {
+// Blocks SIGINT and SIGTERM before any other thread exists: every later thread inherits the
+// mask, a signal during start-up waits until the listener takes it, and then only the main
+// thread receives it.
+void blockStopSignals() {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  return stop;
 }
 
 }  // namespace
 
 int main() {
-  const sigset_t stop = blockStopSignals();
+  blockStopSignals();
 
   logging::SetFormat(logging::Format::Long);
   logging::Printf("Server started, logging using UTC timezone.");
@@ -55,15 +57,19 @@ int main() {
     return attr::FindName(thing).NameText("Unknown");
   };
   event::ThingText = [](const attr::Thing& thing) { return thing.String(); };
-  // Every scripted command of a timed event runs through the command engine.
   cmd::RegisterHandlers();
-  event::Script = [](const attr::ThingPtr& thing, std::string_view input) {
+  // Timed attributes queue their events on the server's own queue, which a stop ends; every
+  // scripted command of an event runs through the command engine. Never destroyed: Things may
+  // still raise their events' cancels while the process ends.
+  const auto script = [](const attr::ThingPtr& thing, std::string_view input) {
     return cmd::Script(thing, input);
   };
-  // Timed attributes queue their events through the process-wide queue.
+  static auto* const events =
+      new event::EventQueue(event::RealClock::Instance(),
+                            event::EventQueue::Hooks{script, event::FindName, event::ThingText});
   attr::QueueEvent = [](const attr::ThingPtr& thing, std::string_view input,
                         std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-    const event::Queued queued = event::Queue(thing, input, delay, jitter);
+    const event::Queued queued = events->Queue(thing, input, delay, jitter);
     const event::CancelPtr cancel = queued.cancel;
     return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
   };
@@ -71,10 +77,13 @@ int main() {
   // The whole world, from the zone files of the data directory; its timed events start.
   zones::Load();
 
-  // The listener comes next; until then the server waits to be stopped.
-  int received = 0;
-  sigwait(&stop, &received);
+  comms::RaiseFileLimit(config::Server.MaxPlayers);
+  // Serves the players until SIGINT or SIGTERM; the stop takes every player out of the game.
+  const std::optional<std::size_t> saved = comms::Listen(config::Server.Host, config::Server.Port);
+  events->Stop();
   // Nothing may still log while the process's statics are torn down.
   stats::Stop();
+  if (!saved.has_value()) return 1;
+  logging::Printf("Server stopped: {} players saved", *saved);
   return 0;
 }

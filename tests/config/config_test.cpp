@@ -112,6 +112,7 @@ TEST_F(ConfigTest, AppliesTheFirstRecord) {
       "Stats.Rate: fast\n"
       "Server.IdleTimeout: 1m30s\n"
       "Server.MaxPlayers: 12\n"
+      "server.telnet:\n"
       "Inventory.CrowdSize: x\n"
       "Colour: red\n"
       "\n"
@@ -129,6 +130,7 @@ TEST_F(ConfigTest, AppliesTheFirstRecord) {
   EXPECT_LOG(log_, "Duration field has invalid value \"fast\", using default: 0s");
   EXPECT_EQ(Server.IdleTimeout, std::chrono::seconds(90));
   EXPECT_EQ(Server.MaxPlayers, 12);
+  EXPECT_TRUE(Server.Telnet);         // an empty boolean means true
   EXPECT_EQ(Inventory.CrowdSize, 0);  // the codec's fallback replaces the default
   EXPECT_LOG(log_, "Unknown setting COLOUR: red");
   EXPECT_EQ(Server.Greeting, "\033[32mWelcome\033[0m to the world.\n\n  Indented.");
@@ -157,6 +159,7 @@ TEST_F(ConfigTest, EmptyFileKeepsDefaults) {
   EXPECT_EQ(Server.Port, "4001");
   EXPECT_EQ(Stats.Rate, std::chrono::seconds(10));
   EXPECT_EQ(Login.SaltLength, 32);
+  EXPECT_FALSE(Server.Telnet);
 }
 
 TEST_F(ConfigTest, QuotaSummary) {

@@ -10,7 +10,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +111,9 @@ class Child {
 
   void Signal(int sig) { kill(pid_, sig); }
 
+  // What standard error holds so far.
+  const std::string& Err() const { return run_.err; }
+
  private:
   // Reads what is there within `ms`; false once both pipes are closed.
   bool pump(int ms) {
@@ -184,9 +194,40 @@ TEST(JarfmtTest, UnreadableFileAndBadArguments) {
   EXPECT_EQ(jarfmt({"a.kvz", "b.kvz"}).status, 2);
 }
 
+// The port a started server logs in "Accepting connections on: host:port"; 0 if none.
+int listeningPort(Child& server) {
+  const std::string accepting = "Accepting connections on: ";
+  if (!server.WaitForError(accepting, std::chrono::seconds(20))) return 0;
+  const std::size_t at = server.Err().find(accepting);
+  while (server.Err().find('\n', at) == std::string::npos) {
+    if (!server.WaitForError(accepting + "\x01", std::chrono::seconds(1))) break;
+  }
+  const std::string& err = server.Err();
+  const std::size_t end = err.find('\n', at);
+  const std::size_t colon = err.rfind(':', end);
+  if (end == std::string::npos || colon == std::string::npos || colon < at) return 0;
+  return std::atoi(err.substr(colon + 1, end - colon - 1).c_str());
+}
+
+// A data directory holding a copy of the shipped world and configuration, listening on any
+// free port.
+void copyShipped(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(BRENMOR_SHIPPED_DATA) / "zones", dir.Path() / "zones",
+           fs::copy_options::recursive);
+  std::ifstream in(fs::path(BRENMOR_SHIPPED_DATA) / "config.kvz", std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  std::string config = read.str();
+  const std::size_t port = config.find("\nServer.Port: ");
+  ASSERT_NE(port, std::string::npos);
+  config.replace(port, config.find('\n', port + 1) - port, "\nServer.Port: 0");
+  dir.Write("config.kvz", config);
+}
+
 TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
   TempDir dir;
-  dir.Write("config.kvz", "Server.Port: 4002\nStats.Rate: fast\n\nHello\n%%\n");
+  dir.Write("config.kvz", "Server.Port: 0\nStats.Rate: fast\n\nHello\n%%\n");
   for (int sig : {SIGTERM, SIGINT}) {
     Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
     ASSERT_TRUE(server.WaitForError("Switching to short log format.", std::chrono::seconds(20)));
@@ -205,8 +246,11 @@ TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
         ": Set permissions on player account files: true\n",
         ": IP connection quotas are disabled.\n",
         " Switching to short log format.\n",
-        " Allocated pool for ",          // sized from the settings just read
-        " Stats collection disabled\n",  // the invalid rate fell back to zero
+        " Allocated pool for ",                   // sized from the settings just read
+        " Stats collection disabled\n",           // the invalid rate fell back to zero
+        " Accepting connections on: 127.0.0.1:",  // last of all, after the world
+        " Server stopping: closing 0 connections\n",
+        " Server stopped: 0 players saved\n",
     };
     std::size_t at = 0;
     for (const auto& line : order) {
@@ -218,14 +262,56 @@ TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
 }
 
 TEST(ServerTest, ShippedConfigurationHoldsOnlyKnownSettingsAndLoadsTheWorld) {
-  Child server({bin("brenmor")}, {"BRENMOR_DIR=" BRENMOR_SHIPPED_DATA});
-  ASSERT_TRUE(server.WaitForError("Finished loading 4 zones.", std::chrono::seconds(20)));
+  TempDir dir;
+  copyShipped(dir);
+  Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
+  ASSERT_NE(listeningPort(server), 0) << server.Err();
   server.Signal(SIGTERM);
   const Outcome run = server.Finish();
   EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.err, HasSubstr(" Finished loading 4 zones.\n"));
   EXPECT_THAT(run.err, HasSubstr(" Stats collection started, frequency: 10s\n"));
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Unknown setting")));
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("invalid value")));
+}
+
+TEST(ServerTest, AListenerThatCannotStartEndsTheServer) {
+  TempDir dir;
+  dir.Write("config.kvz", "Server.Host: 192.0.2.1\nServer.Port: 0\n");
+  Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
+  const Outcome run = server.Finish();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(" Error setting up listener: listen tcp 192.0.2.1:0: bind: "));
+  EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Server stopped")));
+}
+
+TEST(ServerTest, ASecondSignalEndsTheServerAtOnce) {
+  TempDir dir;
+  copyShipped(dir);
+  Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
+  const int port = listeningPort(server);
+  ASSERT_NE(port, 0) << server.Err();
+  // A client that asks for far more than it reads: the stop waits for its farewell.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 2048;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += "someone\nwrong\n";
+  ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(lines.size()));
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(
+      server.WaitForError("Server stopping: closing 1 connections", std::chrono::seconds(20)));
+  server.Signal(SIGTERM);
+  const Outcome run = server.Finish();
+  ::close(fd);
+  EXPECT_EQ(run.status, -1);  // ended by the signal
+  EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Server stopped")));
 }
 
 Outcome zonecheck(const std::vector<std::string>& args) {

@@ -1,0 +1,240 @@
+#pragma once
+// client: one accepted connection. It holds a player lease, reads input lines with an idle
+// time-out, cleans each line and hands it to its front end, writes output folded to the
+// terminal width, and closes with the right farewells and log lines. With Server.Telnet it
+// speaks telnet to MUD clients: it hides passwords, marks the end of every prompt and folds to
+// the width the client reports.
+//
+// Output never waits on the network: Write folds the bytes, appends them to the client's
+// bounded output queue and returns; the client's writer drains the queue, one write in flight
+// at a time, so the bytes of two Writes never interleave. Output not written within the write
+// time-out, or a queue that passes outputBound, records a write time-out, which closes the
+// client as idle; nothing more is written to a client that has stopped reading.
+//
+// Threads: the read loop and the writer are coroutines on the client's strand (the executor of
+// its socket). The socket, the timers, the front end and the telnet state are touched only
+// there, one step at a time; an input line runs its command on the thread that read it, and
+// HideInput comes from the front end there too. Write, Error, ok, Stop and Abort may be called
+// from any thread: the error slot and the output queue are guarded by mu_. A client is shared (it
+// is the writer of its front end and of every Player attribute made for it) and may outlive its
+// connection: once closed, Write writes nothing and answers an error, and the client holds no
+// network object any more, so it may even outlive the server.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "comms/lease.h"
+#include "comms/telnet.h"
+#include "has/player.h"
+#include "log/connection.h"
+#include "threads/mutex.h"
+
+namespace frontend {
+class frontend;
+}  // namespace frontend
+
+namespace comms {
+
+// The width all output is folded to, unless a telnet client reports its own.
+inline constexpr std::ptrdiff_t termColumns = 80;
+// With termColumns it sizes the socket send buffer.
+inline constexpr int termLines = 24;
+// The socket receive buffer and the longest input line accepted, line feed included.
+inline constexpr std::size_t inputBuffer = 512;
+// How long output may wait to be written.
+inline constexpr std::chrono::seconds writeTimeout{10};
+// The most output a client may have waiting, in bytes.
+inline constexpr std::size_t outputBound = 64 * 1024;
+// With this much output waiting, the client's next input line waits until the writer has
+// made room: a client's own commands never overflow its queue, only what others send it.
+inline constexpr std::size_t outputPace = 16 * 1024;
+
+// Cleans one input line in place and answers its new length: printable ASCII and every other
+// valid character stays; control bytes, C1 controls and bytes that are not UTF-8 go;
+// backspace and delete remove the character before them (with its combining marks). Every
+// byte consumed is overwritten with zero where it was, and so is everything past the result.
+std::size_t clean(std::span<char> line);
+
+// What a client's error slot holds. Temporary errors (time-outs, the front end's close, no
+// lease, a stop) still let the farewells out; after a permanent one (the end of the input, a
+// broken connection) output is dropped.
+struct Error {
+  enum class Kind {
+    timeout,         // a read or write deadline passed, or the output queue overflowed
+    endOfInput,      // the client closed its side
+    frontendClosed,  // the dialogue ended
+    noLease,         // the server is full
+    stopping,        // the server is stopping
+    network,         // any other failure of the connection
+  };
+  Kind kind;
+  std::string text;
+  bool temporary;
+};
+
+// The error of a client that found no lease free.
+inline const Error noLeaseError{Error::Kind::noLease, "Server Full", true};
+
+class client;
+
+// What the clients of one server share. Thread-safe: the leases and counters are atomic, the
+// set of live clients is guarded by mu_.
+class Context {
+ public:
+  // Leases for `maxPlayers`; output waits at most `timeout`; sockets receive into `buffer`
+  // bytes (tests change both).
+  Context(std::int64_t maxPlayers, std::chrono::nanoseconds timeout,
+          int buffer = static_cast<int>(inputBuffer));
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  Leases leases;
+  const std::chrono::nanoseconds writeTimeout;
+  const int receiveBuffer;
+  // Set once the server stops; every player that leaves the game afterwards was saved by the
+  // stop.
+  std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> saved{0};
+
+  // The live clients, each kept alive from its creation until it has closed.
+  void Add(const std::shared_ptr<client>& c) EXCLUDES(mu_);
+  void Remove(const client* c) EXCLUDES(mu_);
+  std::vector<std::shared_ptr<client>> All() const EXCLUDES(mu_);
+  std::size_t Count() const EXCLUDES(mu_);
+
+ private:
+  mutable threads::Mutex mu_;
+  std::unordered_map<const client*, std::shared_ptr<client>> clients_ GUARDED_BY(mu_);
+};
+
+class client final : public has::Writer, public std::enable_shared_from_this<client> {
+  struct key {};
+
+ public:
+  // A client of `socket` (whose executor must be a strand of its own) with the sequence
+  // number `seq`: sets the socket options and takes a lease, recording noLeaseError when none
+  // is free. Nothing is written yet; process starts the front end.
+  static std::shared_ptr<client> newClient(asio::ip::tcp::socket socket, std::uint64_t seq,
+                                           std::shared_ptr<Context> context);
+  client(key, asio::ip::tcp::socket socket, std::uint64_t seq, std::shared_ptr<Context> context);
+  ~client() override;
+  client(const client&) = delete;
+  client& operator=(const client&) = delete;
+
+  // The whole life of the connection, on the client's strand: greets, reads until the error
+  // slot holds an error, then closes. `self` is this client, kept alive meanwhile.
+  asio::awaitable<void> process(std::shared_ptr<client> self);
+
+  // The strand the client runs on; empty once the client has closed.
+  asio::any_io_executor Executor() const EXCLUDES(mu_);
+
+  // has::Writer
+  // Queues `bytes` (folded; for telnet, escaped and marked as a prompt) and returns at once:
+  // the bytes taken, or an error once the client is closed or its output has failed. After a
+  // permanent error output is dropped without one.
+  has::WriteResult Write(std::string_view bytes) override;
+  // Called by the front end, on the client's strand, around a password prompt.
+  void HideInput(bool hidden) override;
+
+  // The error slot: the first error recorded, or none.
+  std::optional<comms::Error> Error() const EXCLUDES(mu_);
+  bool ok() const EXCLUDES(mu_);
+
+  // The server is stopping: the read loop ends and the client closes as usual.
+  void Stop() EXCLUDES(mu_);
+  // Drops the output still waiting, so that a closing client ends now.
+  void Abort() EXCLUDES(mu_);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void leaseAcquire();
+  void leaseRelease();
+  void start();
+  asio::awaitable<void> readLoop();
+  asio::awaitable<void> consume(std::span<char> data);
+  asio::awaitable<void> waitForRoom();
+  void parse(std::size_t length);
+  asio::awaitable<void> writer(std::shared_ptr<client> self);
+  asio::awaitable<bool> writeAll(std::string_view batch, Clock::time_point deadline);
+  // Answers a failure to pass on under Debug.Panic.
+  asio::awaitable<std::exception_ptr> close();
+  void closeFrontend();
+  void closeSocket();
+  void retire() EXCLUDES(mu_);
+
+  // Queues output: folded, and for telnet escaped and, for a prompt, marked. Farewells go
+  // out after the client has closed to everyone else.
+  has::WriteResult send(std::string_view bytes, bool prompt, bool farewell) EXCLUDES(mu_);
+  // Queues bytes as they are (telnet negotiation).
+  void sendRaw(std::string&& bytes) EXCLUDES(mu_);
+  void takeTelnetOutput();
+  void record(comms::Error error) EXCLUDES(mu_);
+  void recordLocked(comms::Error error) REQUIRES(mu_);
+  // Makes the read loop stop waiting for input; on the strand.
+  void endRead();
+  void wakeWriterLocked() REQUIRES(mu_);
+  // Drops the output waiting and cuts the write in flight; the read loop ends too.
+  void cutOutputLocked() REQUIRES(mu_);
+  std::string networkError(std::string_view op, std::string_view what) const;
+  void logError(const comms::Error& error) const;
+
+  // Constant after construction.
+  const std::shared_ptr<Context> context_;
+  const logging::Conn log_;
+  std::string local_, remote_, remoteHost_;
+  const bool telnetOn_;
+
+  // Touched only on the strand.
+  std::optional<asio::ip::tcp::socket> socket_;
+  std::optional<asio::steady_timer> readTimer_, writeTimer_, wake_, writerDone_, room_;
+  asio::cancellation_signal readCancel_, writeCancel_;
+  std::uint64_t readGen_ = 0, writeGen_ = 0;
+  bool readTimedOut_ = false, writeTimedOut_ = false;
+  bool writerFinished_ = false;
+  bool readerWaiting_ = false;  // for room in the output queue
+  Clock::time_point lineDeadline_;
+  std::unique_ptr<frontend::frontend> fe_;
+  std::unique_ptr<Telnet> telnet_;
+  std::array<char, inputBuffer> raw_{};   // bytes as read
+  std::array<char, inputBuffer> data_{};  // the data bytes among them, for telnet
+  std::array<char, inputBuffer> line_{};  // the line being put together
+  std::size_t have_ = 0;                  // bytes of line_ in use
+  bool discarding_ = false;               // skipping the rest of a line too long
+
+  // What Write reads on any thread, mirrored from the telnet state.
+  std::atomic<int> columns_{static_cast<int>(termColumns)};
+  std::atomic<bool> eor_{false};
+
+  mutable threads::Mutex mu_;
+  std::optional<comms::Error> err_ GUARDED_BY(mu_);
+  std::string queue_ GUARDED_BY(mu_);         // output not yet handed to the writer
+  Clock::time_point oldest_ GUARDED_BY(mu_);  // when the first byte of queue_ came
+  std::size_t inFlight_ GUARDED_BY(mu_) = 0;  // bytes the writer is writing
+  bool writerIdle_ GUARDED_BY(mu_) = false;   // the writer sleeps until woken
+  bool writeFailed_ GUARDED_BY(mu_) = false;  // nothing more will be written
+  bool closed_ GUARDED_BY(mu_) = false;       // only farewells are written
+  bool retired_ GUARDED_BY(mu_) = false;      // the connection is gone
+  // The strand, for waking the writer from other threads; let go on retiring, since a strand
+  // must not outlive its io_context and the client may.
+  asio::any_io_executor executor_ GUARDED_BY(mu_);
+};
+
+}  // namespace comms

@@ -1,0 +1,302 @@
+#include "comms/listener.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <asio/bind_executor.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include "comms/client.h"
+#include "config/config.h"
+#include "log/log.h"
+#include "threads/mutex.h"
+
+namespace comms {
+namespace {
+
+using asio::ip::tcp;
+
+constexpr std::string_view tooManyText =
+    "\033[31m\nToo many repeat connections. Please try again later.\n\n\033[0m";
+// After a failed accept (out of descriptors, say) the next try waits this long, so that the
+// log is not flooded while the condition lasts.
+constexpr std::chrono::milliseconds acceptBackoff{50};
+// How often a stop looks whether every client has closed.
+constexpr std::chrono::milliseconds stopPoll{10};
+// Descriptors the server needs besides its connections: the log, the world's and players'
+// files, the io_context's own.
+constexpr std::int64_t spareFiles = 64;
+
+std::string endpointText(const tcp::endpoint& e) {
+  const asio::ip::address a = e.address();
+  if (a.is_v6()) return fmt::format("[{}]:{}", a.to_string(), e.port());
+  return fmt::format("{}:{}", a.to_string(), e.port());
+}
+
+// Refuses a connection over its quota: says why, then lets it go at once, without a
+// lingering close.
+void refuse(tcp::socket& socket) {
+  asio::error_code ec;
+  socket.shutdown(tcp::socket::shutdown_receive, ec);
+  // Never waits: a new connection's send buffer has room for the few bytes.
+  socket.non_blocking(true, ec);
+  socket.write_some(asio::buffer(tooManyText), ec);
+  socket.set_option(asio::socket_base::keep_alive(false), ec);
+  socket.set_option(asio::socket_base::linger(true, 0), ec);
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  socket.close(ec);
+}
+
+}  // namespace
+
+class Server::impl {
+ public:
+  explicit impl(ServerOptions options)
+      : opt_(std::move(options)),
+        context_(std::make_shared<Context>(config::Server.MaxPlayers, opt_.writeTimeout,
+                                           opt_.receiveBuffer)),
+        strand_(asio::make_strand(ioc_)) {
+    if (!opt_.now) opt_.now = WallClock;
+    if (!setUp()) return;
+    work_.emplace(ioc_.get_executor());
+    asio::co_spawn(strand_, acceptLoop(), asio::detached);
+    unsigned n = opt_.threads != 0 ? opt_.threads : std::thread::hardware_concurrency();
+    if (n == 0) n = 1;
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { ioc_.run(); });
+  }
+
+  ~impl() {
+    if (!Listening()) return;
+    Stop();
+    Wait();
+  }
+
+  bool Listening() const { return acceptor_.has_value(); }
+  std::uint16_t Port() const { return port_; }
+
+  void StopOnSignals() {
+    if (!Listening()) return;
+    signals_.emplace(strand_, SIGINT, SIGTERM);
+    signals_->async_wait(
+        asio::bind_executor(strand_, [this](const asio::error_code& ec, int /*signal*/) {
+          if (ec) return;
+          // The default action is back for the next signal: it ends the process at once.
+          asio::error_code ignored;
+          signals_->clear(ignored);
+          Stop();
+        }));
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  }
+
+  void Stop() {
+    {
+      const threads::MutexLock lock(mu_);
+      if (!Listening() || stopRequested_) return;
+      stopRequested_ = true;
+    }
+    asio::co_spawn(strand_, shutdown(), asio::detached);
+  }
+
+  std::size_t Wait() {
+    if (!Listening()) return 0;
+    {
+      threads::UniqueLock lock(mu_);
+      while (!stopped_) stoppedCv_.wait(lock.native());
+    }
+    if (!threads_.empty()) {
+      work_.reset();
+      ioc_.stop();
+      for (std::thread& t : threads_) t.join();
+      threads_.clear();
+    }
+    return context_->saved.load();
+  }
+
+ private:
+  bool setUp() {
+    // Hosts with a colon are IPv6 addresses, which need brackets before the port.
+    const std::string address = opt_.host.find(':') != std::string::npos
+                                    ? "[" + opt_.host + "]:" + opt_.port
+                                    : opt_.host + ":" + opt_.port;
+    asio::error_code ec;
+    tcp::resolver resolver(ioc_);
+    const auto flags = opt_.host.empty() ? tcp::resolver::passive : tcp::resolver::flags();
+    const auto found = resolver.resolve(opt_.host, opt_.port, flags, ec);
+    if (ec || found.empty()) {
+      if (!ec) ec = asio::error::host_not_found;
+      logging::Printf("Error resolving local address: lookup {}: {}", address, ec.message());
+      return false;
+    }
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    tcp::acceptor acceptor(ioc_);
+    const auto failed = [&](std::string_view step) {
+      logging::Printf("Error setting up listener: listen tcp {}: {}: {}", endpointText(endpoint),
+                      step, ec.message());
+      return false;
+    };
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) return failed("socket");
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (ec) return failed("setsockopt");
+    acceptor.bind(endpoint, ec);
+    if (ec) return failed("bind");
+    acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return failed("listen");
+    const tcp::endpoint bound = acceptor.local_endpoint(ec);
+    port_ = bound.port();
+    logging::Printf("Accepting connections on: {}", endpointText(bound));
+    acceptor_.emplace(std::move(acceptor));
+    return true;
+  }
+
+  asio::awaitable<void> acceptLoop() {
+    quota q(opt_.now);
+    std::uint64_t seq = 0;
+    asio::steady_timer backoff(strand_);
+    for (;;) {
+      asio::error_code ec;
+      tcp::socket socket = co_await acceptor_->async_accept(
+          asio::make_strand(ioc_), asio::redirect_error(asio::use_awaitable, ec));
+      if (context_->stopping.load()) break;
+      if (ec) {
+        logging::Printf("Error accepting connection: {}", ec.message());
+        backoff.expires_after(acceptBackoff);
+        co_await backoff.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        continue;
+      }
+      if (q.Enabled()) {
+        const tcp::endpoint remote = socket.remote_endpoint(ec);
+        if (!ec && q.Quota(remote.address().to_string())) {
+          refuse(socket);
+          continue;
+        }
+      }
+      try {
+        std::shared_ptr<client> c = client::newClient(std::move(socket), seq++, context_);
+        context_->Add(c);
+        asio::co_spawn(c->Executor(), c->process(c), [](const std::exception_ptr& failure) {
+          if (failure != nullptr) std::rethrow_exception(failure);
+        });
+      } catch (const std::exception& ex) {
+        // Out of memory, most likely: this connection is lost, the listener goes on.
+        logging::Printf("Error accepting connection: {}", ex.what());
+      }
+    }
+  }
+
+  asio::awaitable<void> shutdown() {
+    context_->stopping.store(true);
+    asio::error_code ec;
+    acceptor_->close(ec);
+    const auto clients = context_->All();
+    logging::Printf("Server stopping: closing {} connections", clients.size());
+    for (const auto& c : clients) c->Stop();
+    asio::steady_timer timer(strand_);
+    const auto cut = std::chrono::steady_clock::now() + opt_.stopGrace;
+    while (context_->Count() > 0 && std::chrono::steady_clock::now() < cut) {
+      timer.expires_after(stopPoll);
+      co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    // Farewells that have not drained by now are not waited for.
+    for (const auto& c : context_->All()) c->Abort();
+    while (context_->Count() > 0) {
+      timer.expires_after(stopPoll);
+      co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    signals_.reset();
+    const threads::MutexLock lock(mu_);
+    stopped_ = true;
+    stoppedCv_.notify_all();
+  }
+
+  // Constant after construction.
+  ServerOptions opt_;
+  std::uint16_t port_ = 0;
+  const std::shared_ptr<Context> context_;
+  std::vector<std::thread> threads_;  // touched only by the owner's thread
+
+  asio::io_context ioc_;
+  // The accept loop and the stop run here.
+  asio::strand<asio::io_context::executor_type> strand_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  // Touched only on strand_ once the threads run.
+  std::optional<tcp::acceptor> acceptor_;
+  std::optional<asio::signal_set> signals_;  // made by StopOnSignals before any stop
+
+  threads::Mutex mu_;
+  std::condition_variable stoppedCv_;
+  bool stopRequested_ GUARDED_BY(mu_) = false;
+  bool stopped_ GUARDED_BY(mu_) = false;
+};
+
+Server::Server(ServerOptions options) : impl_(std::make_unique<impl>(std::move(options))) {}
+
+Server::~Server() = default;
+
+bool Server::Listening() const {
+  return impl_->Listening();
+}
+
+std::uint16_t Server::Port() const {
+  return impl_->Port();
+}
+
+void Server::StopOnSignals() {
+  impl_->StopOnSignals();
+}
+
+void Server::Stop() {
+  impl_->Stop();
+}
+
+std::size_t Server::Wait() {
+  return impl_->Wait();
+}
+
+std::optional<std::size_t> Listen(const std::string& host, const std::string& port) {
+  ServerOptions options;
+  options.host = host;
+  options.port = port;
+  Server server(std::move(options));
+  if (!server.Listening()) return std::nullopt;
+  server.StopOnSignals();
+  return server.Wait();
+}
+
+void RaiseFileLimit(std::int64_t maxPlayers) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return;
+  const std::int64_t needed = std::max<std::int64_t>(maxPlayers, 0) + spareFiles;
+  const auto have = static_cast<std::int64_t>(limit.rlim_cur);
+  if (have >= needed) return;
+  logging::Printf("Open file limit {} is too low for Server.MaxPlayers {}: it needs {}", have,
+                  maxPlayers, needed);
+}
+
+}  // namespace comms

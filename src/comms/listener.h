@@ -1,0 +1,77 @@
+#pragma once
+// The listener: accepts TCP connections, turns away addresses over their quota, and gives
+// each accepted connection a client. It runs on one io_context served by a pool of threads,
+// one a core; the accept loop and every client are coroutines there, not threads of their
+// own.
+//
+// A stop closes every client through its normal close (every player in the game quits and is
+// saved, and gets the farewell), waits a little for the farewells to drain, then cuts what is
+// left.
+//
+// Thread-safety: Stop may be called from any thread, Wait from any thread but the server's
+// own; the rest belongs to the thread that made the server.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "comms/quota.h"
+
+namespace comms {
+
+struct ServerOptions {
+  std::string host;  // empty listens on every address
+  std::string port;  // "0" takes any free port
+  // The quota's clock; empty means the wall clock.
+  TimeSource now;
+  // How long output may wait to be written (tests shorten it).
+  std::chrono::nanoseconds writeTimeout = std::chrono::seconds(10);
+  // The socket receive buffer of each connection. Small, so that a client cannot push input
+  // faster than lines are read (a megabyte takes about a minute); tests of floods enlarge it.
+  int receiveBuffer = 512;
+  // How long a stop lets the farewells drain before it cuts the connections.
+  std::chrono::nanoseconds stopGrace = std::chrono::seconds(5);
+  // Threads serving the connections; 0 means one a core.
+  unsigned threads = 0;
+};
+
+class Server {
+ public:
+  // Starts listening and serving (logging "Accepting connections on: ..."), or logs why it
+  // cannot and leaves Listening() false. The settings are read now: the leases are made for
+  // Server.MaxPlayers and the quota from the Quota settings.
+  explicit Server(ServerOptions options);
+  // Stops as Stop and Wait do.
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  bool Listening() const;
+  // The port listened on (the one chosen, for "0").
+  std::uint16_t Port() const;
+
+  // SIGINT and SIGTERM stop the server. The first one takes the handlers away again, so that
+  // a second one ends the process at once. The signals are unblocked in the calling thread.
+  void StopOnSignals();
+  // Begins the stop and returns at once; further calls do nothing.
+  void Stop();
+  // Waits until the server has stopped (returns at once if it never listened) and answers
+  // how many players in the game the stop saved.
+  std::size_t Wait();
+
+ private:
+  class impl;
+  std::unique_ptr<impl> impl_;
+};
+
+// Listens on host:port until SIGINT or SIGTERM stops it. Answers the players the stop saved,
+// or nothing when the listener could not be set up (the log says why).
+std::optional<std::size_t> Listen(const std::string& host, const std::string& port);
+
+// Raises the soft limit on open files to the hard limit, and logs when that leaves fewer than
+// `maxPlayers` connections need.
+void RaiseFileLimit(std::int64_t maxPlayers);
+
+}  // namespace comms

@@ -1,0 +1,215 @@
+// The real server and a real MUD client: TinTin++ in a detached tmux session connects with
+// telnet on, creates an account, enters the game, looks, quits and leaves, all driven by its
+// own triggers. What it displayed is its session log.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr auto hangGuard = 60s;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool installed(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Waits until `done` holds; false after the hang guard.
+template <typename Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The built server on a copy of the shipped world, listening on a port of its own choosing,
+// its log in a file.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const fs::path& dir) : log_(dir / "server.log") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> env = {"BRENMOR_DIR=" + dir.string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string(*e).rfind("BRENMOR_DIR=", 0) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(BRENMOR_BIN) + "/brenmor";
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // The port from "Accepting connections on: host:port"; 0 if it never comes.
+  int Port() const {
+    const std::string accepting = "Accepting connections on: ";
+    std::string log;
+    std::size_t at = std::string::npos;
+    eventually([&] {
+      log = Log();
+      at = log.find(accepting);
+      return at != std::string::npos && log.find('\n', at) != std::string::npos;
+    });
+    if (at == std::string::npos) return 0;
+    const std::size_t end = log.find('\n', at);
+    const std::size_t colon = log.rfind(':', end);
+    return std::atoi(log.substr(colon + 1, end - colon - 1).c_str());
+  }
+  std::string Log() const { return readFile(log_); }
+
+  // Stops the server with SIGTERM; its exit status, or -1.
+  int Stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  fs::path log_;
+  pid_t pid_ = -1;
+};
+
+TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
+  if (!installed("tmux") || !installed("/usr/games/tt++")) GTEST_SKIP() << "tmux or tt++ missing";
+  testing_support::TempDir dir;
+  fs::copy(fs::path(BRENMOR_SHIPPED_DATA) / "zones", dir.Path() / "zones",
+           fs::copy_options::recursive);
+  fs::create_directories(dir.Path() / "players");
+  std::string config = readFile(fs::path(BRENMOR_SHIPPED_DATA) / "config.kvz");
+  // The shipped configuration speaks telnet; only the port is changed, to any free one.
+  ASSERT_THAT(config, HasSubstr("\nServer.Telnet: true\n"));
+  const std::size_t portLine = config.find("\nServer.Port: ");
+  ASSERT_NE(portLine, std::string::npos);
+  config.replace(portLine, config.find('\n', portLine + 1) - portLine, "\nServer.Port: 0");
+  dir.Write("config.kvz", config);
+
+  ServerProcess server(dir.Path());
+  const int port = server.Port();
+  ASSERT_NE(port, 0) << server.Log();
+
+  const fs::path session = dir.Path() / "session.log";
+  const fs::path events = dir.Path() / "events.log";
+  const std::string password = "tintin secret pw";
+  // Each step answers what the server shows; $step keeps the game part in order.
+  dir.Write(
+      "play.tin",
+      "#config {log mode} {plain}\n"
+      "#var step 0\n"
+      "#event {IAC WILL ECHO} {#line log " +
+          events.string() +
+          " {WILL ECHO}}\n"
+          "#event {IAC WONT ECHO} {#line log " +
+          events.string() +
+          " {WONT ECHO}}\n"
+          "#event {SESSION DISCONNECTED} {#end}\n"
+          "#action {enter QUIT to} {#send {}}\n"
+          "#action {Enter text to use for your new account ID} {#send {tintin account one}}\n"
+          "#action {Enter a password to use} {#send {" +
+          password +
+          "}}\n"
+          "#action {Enter your password again} {#send {" +
+          password +
+          "}}\n"
+          "#action {Enter a name for your character} {#send {Tessa}}\n"
+          "#action {to be male or female} {#send {f}}\n"
+          "#action {Select an option:} {#if {$step == 0} {#var step 1; #send {1}} {#send {0}}}\n"
+          "#action {^You can see} {#if {$step == 1} {#var step 2; #send {look}} "
+          "{#if {$step == 2} {#var step 3; #send {quit}}}}\n"
+          "#delay 50 {#end}\n"
+          "#session brenmor 127.0.0.1 " +
+          std::to_string(port) +
+          "\n"
+          "#log overwrite " +
+          session.string() + "\n");
+  // A tmux server of this test's own, in a terminal 100 columns wide.
+  const std::string tmux = "tmux -L brenmor-test-" + std::to_string(getpid()) + " ";
+  const std::string start = tmux + "new-session -d -x 100 -y 50 'HOME=" + dir.Path().string() +
+                            " /usr/games/tt++ -G " + (dir.Path() / "play.tin").string() + "'";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  const bool ended =
+      eventually([&] { return std::system((tmux + "has-session 2>/dev/null").c_str()) != 0; });
+  std::system((tmux + "kill-server 2>/dev/null").c_str());
+  ASSERT_TRUE(ended) << readFile(session);
+
+  const std::string seen = readFile(session);
+  const std::vector<std::string> order = {
+      "enter QUIT to\nleave the server:",
+      "Enter a password to use for your account ID",
+      "Enter your password again to confirm",
+      "Would you like Tessa to be male or female?",
+      "You have been saved.",
+      "Welcome Tessa!",
+      "1. Enter game",
+      "You can see",  // entering
+      "You can see",  // LOOK
+      "You have been saved.\nYou leave this world behind.",
+      "Select an option:",
+      "Bye bye...",
+  };
+  std::size_t at = 0;
+  for (const std::string& text : order) {
+    const auto found = seen.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << text << "\nseen:\n" << seen;
+    at = found + text.size();
+  }
+  // Folded to the 100 columns TinTin++ reported, not to 80.
+  std::size_t widest = 0;
+  std::istringstream lines(seen);
+  for (std::string line; std::getline(lines, line);) widest = std::max(widest, line.size());
+  EXPECT_GT(widest, 80U);
+  EXPECT_LE(widest, 100U);
+  // Both password prompts hid the input, and nothing showed the password.
+  EXPECT_EQ(readFile(events), "WILL ECHO\nWONT ECHO\nWILL ECHO\nWONT ECHO\n");
+  EXPECT_THAT(seen, Not(HasSubstr(password)));
+
+  EXPECT_EQ(server.Stop(), 0);
+  const std::string log = server.Log();
+  EXPECT_THAT(log, HasSubstr("] New account created: "));
+  EXPECT_THAT(log, HasSubstr("Server stopped: 0 players saved\n"));
+  EXPECT_THAT(log, Not(HasSubstr("127.0.0.1:" + std::to_string(port) + "->")));
+}
+
+}  // namespace
