@@ -26,6 +26,7 @@
 #include "comms/client.h"
 #include "config/config.h"
 #include "log/log.h"
+#include "message/buffer.h"
 #include "threads/mutex.h"
 
 namespace comms {
@@ -77,8 +78,8 @@ class Server::impl {
     if (!setUp()) return;
     work_.emplace(ioc_.get_executor());
     asio::co_spawn(strand_, acceptLoop(), asio::detached);
-    unsigned n = opt_.threads != 0 ? opt_.threads : std::thread::hardware_concurrency();
-    if (n == 0) n = 1;
+    // One a processor this process may run on, so that `taskset` chooses the pool's size.
+    const unsigned n = opt_.threads != 0 ? opt_.threads : message::UsableProcessors();
     for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { ioc_.run(); });
   }
 

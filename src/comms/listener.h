@@ -33,7 +33,7 @@ struct ServerOptions {
   int receiveBuffer = 512;
   // How long a stop lets the farewells drain before it cuts the connections.
   std::chrono::nanoseconds stopGrace = std::chrono::seconds(5);
-  // Threads serving the connections; 0 means one a core.
+  // Threads serving the connections; 0 means one a processor the process may run on.
   unsigned threads = 0;
 };
 

@@ -1,0 +1,49 @@
+// Bytes from the network as a connection reads them: telnet parsing (negotiation cut
+// anywhere, subnegotiations of any length, compression asked for) and then the cleaning of
+// each line. Neither may crash, write past the line, or leave a byte that cleaning keeps out:
+// control bytes, C1 controls and invalid UTF-8.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comms/client.h"
+#include "comms/telnet.h"
+#include "text/unicode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const char> in(reinterpret_cast<const char*>(data), size);
+  comms::Telnet telnet(80);
+  telnet.Start();
+  std::vector<char> received(size + 1);
+  // Fed in two pieces, as the network may cut it anywhere.
+  const std::size_t half = size / 2;
+  std::size_t n = telnet.Receive(in.first(half), received);
+  n += telnet.Receive(in.subspan(half), std::span<char>(received).subspan(n));
+  if (n > size) __builtin_trap();
+  telnet.HideInput(true);
+  telnet.HideInput(false);
+  static_cast<void>(telnet.TakeOutput());
+
+  // Every line of what telnet let through, cleaned in place.
+  std::span<char> rest(received.data(), n);
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '\n') ++end;
+    const std::span<char> line = rest.first(end);
+    const std::size_t kept = comms::clean(line);
+    if (kept > line.size()) __builtin_trap();
+    const std::string_view cleaned(line.data(), kept);
+    for (std::size_t at = 0; at < cleaned.size();) {
+      const text::Decoded d = text::DecodeAt(cleaned, at);
+      const bool control = d.rune < 0x20 || d.rune == 0x7f || (d.rune >= 0x80 && d.rune < 0xa0);
+      if (!d.valid || control) __builtin_trap();
+      at += d.size;
+    }
+    rest = rest.subspan(std::min(end + 1, rest.size()));
+  }
+  return 0;
+}
