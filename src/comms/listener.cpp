@@ -73,14 +73,13 @@ class Server::impl {
       : opt_(std::move(options)),
         context_(std::make_shared<Context>(config::Server.MaxPlayers, opt_.writeTimeout,
                                            opt_.receiveBuffer)),
-        strand_(asio::make_strand(ioc_)) {
+        contexts_(makeContexts(opt_.threads)),
+        strand_(asio::make_strand(*contexts_.front())) {
     if (!opt_.now) opt_.now = WallClock;
     if (!setUp()) return;
-    work_.emplace(ioc_.get_executor());
+    for (const auto& ioc : contexts_) work_.emplace_back(ioc->get_executor());
     asio::co_spawn(strand_, acceptLoop(), asio::detached);
-    // One a processor this process may run on, so that `taskset` chooses the pool's size.
-    const unsigned n = opt_.threads != 0 ? opt_.threads : message::UsableProcessors();
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { ioc_.run(); });
+    for (const auto& ioc : contexts_) threads_.emplace_back([ioc = ioc.get()] { ioc->run(); });
   }
 
   ~impl() {
@@ -126,8 +125,8 @@ class Server::impl {
       while (!stopped_) stoppedCv_.wait(lock.native());
     }
     if (!threads_.empty()) {
-      work_.reset();
-      ioc_.stop();
+      work_.clear();
+      for (const auto& ioc : contexts_) ioc->stop();
       for (std::thread& t : threads_) t.join();
       threads_.clear();
     }
@@ -135,13 +134,24 @@ class Server::impl {
   }
 
  private:
+  // One event loop a thread, one thread a processor this process may run on (so that
+  // `taskset` chooses how many), unless `threads` says otherwise. A connection lives on one loop
+  // for good: its reads, its writes and the commands it runs never hop from thread to thread,
+  // which on one loop shared by every thread cost more in wake-ups than the commands themselves.
+  static std::vector<std::unique_ptr<asio::io_context>> makeContexts(unsigned threads) {
+    const unsigned n = threads != 0 ? threads : message::UsableProcessors();
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (unsigned i = 0; i < n; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+  }
+
   bool setUp() {
     // Hosts with a colon are IPv6 addresses, which need brackets before the port.
     const std::string address = opt_.host.find(':') != std::string::npos
                                     ? "[" + opt_.host + "]:" + opt_.port
                                     : opt_.host + ":" + opt_.port;
     asio::error_code ec;
-    tcp::resolver resolver(ioc_);
+    tcp::resolver resolver(*contexts_.front());
     const auto flags = opt_.host.empty() ? tcp::resolver::passive : tcp::resolver::flags();
     const auto found = resolver.resolve(opt_.host, opt_.port, flags, ec);
     if (ec || found.empty()) {
@@ -150,7 +160,7 @@ class Server::impl {
       return false;
     }
     const tcp::endpoint endpoint = found.begin()->endpoint();
-    tcp::acceptor acceptor(ioc_);
+    tcp::acceptor acceptor(*contexts_.front());
     const auto failed = [&](std::string_view step) {
       logging::Printf("Error setting up listener: listen tcp {}: {}: {}", endpointText(endpoint),
                       step, ec.message());
@@ -177,8 +187,9 @@ class Server::impl {
     asio::steady_timer backoff(strand_);
     for (;;) {
       asio::error_code ec;
+      asio::io_context& home = *contexts_[seq % contexts_.size()];
       tcp::socket socket = co_await acceptor_->async_accept(
-          asio::make_strand(ioc_), asio::redirect_error(asio::use_awaitable, ec));
+          asio::make_strand(home), asio::redirect_error(asio::use_awaitable, ec));
       if (context_->stopping.load()) break;
       if (ec) {
         logging::Printf("Error accepting connection: {}", ec.message());
@@ -237,10 +248,10 @@ class Server::impl {
   const std::shared_ptr<Context> context_;
   std::vector<std::thread> threads_;  // touched only by the owner's thread
 
-  asio::io_context ioc_;
-  // The accept loop and the stop run here.
+  // One event loop a thread; the first also runs the accept loop and the stop, on strand_.
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
   asio::strand<asio::io_context::executor_type> strand_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   // Touched only on strand_ once the threads run.
   std::optional<tcp::acceptor> acceptor_;
   std::optional<asio::signal_set> signals_;  // made by StopOnSignals before any stop

@@ -1,8 +1,8 @@
 #pragma once
 // The listener: accepts TCP connections, turns away addresses over their quota, and gives
-// each accepted connection a client. It runs on one io_context served by a pool of threads,
-// one a core; the accept loop and every client are coroutines there, not threads of their
-// own.
+// each accepted connection a client. It runs one event loop (io_context) a thread, one thread
+// a processor the process may use; each connection stays on one loop, given out in turn. The
+// accept loop and every client are coroutines there, not threads of their own.
 //
 // A stop closes every client through its normal close (every player in the game quits and is
 // saved, and gets the farewell), waits a little for the farewells to drain, then cuts what is
