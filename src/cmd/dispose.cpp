@@ -71,6 +71,16 @@ bool lockOrigins(state& s, const attr::Thing& t) {
   return lockOriginsFrom(s, t, 0);
 }
 
+bool lockSpawnOrigins(state& s, const std::vector<Result>& results) {
+  const std::size_t before = s.locks.size();
+  for (const Result& r : results) {
+    if (r.Thing != nullptr && attr::FindReset(*r.Thing).Spawnable()) {
+      s.AddLock(attr::FindLocate(*r.Thing).Origin());
+    }
+  }
+  return s.locks.size() != before;
+}
+
 void dispose(const attr::ThingPtr& t) {
   disposeFrom(t, 0);
 }

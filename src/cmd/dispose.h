@@ -2,7 +2,10 @@
 // What JUNK, QUIT and the clean-up share: taking the locks of the places Things go home to,
 // and sending a Thing home (out of play, until its reset brings it back) or freeing it.
 
+#include <vector>
+
 #include "attr/thing.h"
+#include "cmd/matcher.h"
 
 namespace cmd {
 
@@ -12,6 +15,11 @@ class state;
 // holds, in and out of play. Answers whether it asked for any lock not yet held: then the
 // handler returns at once and the command runs again with them.
 bool lockOrigins(state& s, const attr::Thing& t);
+
+// Asks for the locks of the origins of the spawning templates among `results`: a spawn puts a
+// template out of play at its origin, so all of them are locked before anything is taken, and
+// the round that takes the first item is never run again. Answers whether it asked for any.
+bool lockSpawnOrigins(state& s, const std::vector<Result>& results);
 
 // Disposes of `t` and, first, of everything it holds: each stops its timed events and is
 // given up by its owner's body; a Thing with a home (its origin) that is no spawned copy goes

@@ -9,6 +9,7 @@
 #include "attr/locate.h"
 #include "attr/name.h"
 #include "attr/reset.h"
+#include "cmd/dispose.h"
 #include "cmd/matcher.h"
 #include "cmd/pick.h"
 #include "cmd/state.h"
@@ -19,21 +20,6 @@
 #include "text/util.h"
 
 namespace cmd {
-namespace {
-
-// Spawning changes the template's origin: all of them are locked before anything is taken, so
-// that the round that takes the first item is never run again.
-bool lockSpawnOrigins(state& s, const std::vector<Result>& results) {
-  const std::size_t before = s.locks.size();
-  for (const Result& r : results) {
-    if (r.Thing != nullptr && attr::FindReset(*r).Spawnable()) {
-      s.AddLock(attr::FindLocate(*r).Origin());
-    }
-  }
-  return s.locks.size() != before;
-}
-
-}  // namespace
 
 void get::process(state& s) {
   message::Buffer* out = s.msg.Actor.get();

@@ -11,6 +11,7 @@
 #include "attr/locate.h"
 #include "attr/name.h"
 #include "attr/reset.h"
+#include "cmd/dispose.h"
 #include "cmd/naming.h"
 #include "cmd/pick.h"
 #include "cmd/state.h"
@@ -30,18 +31,6 @@ constexpr containerTexts takeTexts{
     .severalAlone = "You go to take things out of... something?",
     .several = "You can only take things from one container at a time.",
 };
-
-// Spawning changes the template's origin, so every origin is locked before anything is
-// taken: the round that takes the first item is then never run again.
-bool lockSpawnOrigins(state& s, const std::vector<Result>& results) {
-  const std::size_t before = s.locks.size();
-  for (const Result& r : results) {
-    if (r.Thing != nullptr && attr::FindReset(*r).Spawnable()) {
-      s.AddLock(attr::FindLocate(*r).Origin());
-    }
-  }
-  return s.locks.size() != before;
-}
 
 }  // namespace
 

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +153,28 @@ class TimedEvents {
   event::EventQueue queue_;
   attr::QueueEventHook previousQueue_;
   attr::EventClockHook previousClock_;
+};
+
+// How many commands the threads of a load have run, so that a clock thread can move the time
+// on once another share of them is done: the events then fall among the commands however fast
+// the threads run.
+class Progress {
+ public:
+  explicit Progress(long share) : share_(share) {}
+  void Done() {
+    std::lock_guard lock(mu_);
+    if (++done_ % share_ == 0) cv_.notify_all();
+  }
+  void WaitFor(long n) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return done_ >= n; });
+  }
+
+ private:
+  const long share_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  long done_ = 0;  // Guarded by mu_.
 };
 
 }  // namespace cmd::command_fixture

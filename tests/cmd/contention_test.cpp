@@ -49,26 +49,6 @@ constexpr std::string_view commandLines[] = {
     "HIT PLAYER", "HIT PLAYER",    "INVENTORY", "E",           "W",         "N",
     "S",          "LOOK"};
 
-// How many player commands have run; the clock waits on it.
-class Progress {
- public:
-  explicit Progress(long share) : share_(share) {}
-  void Done() {
-    std::lock_guard lock(mu_);
-    if (++done_ % share_ == 0) cv_.notify_all();
-  }
-  void WaitFor(long n) {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return done_ >= n; });
-  }
-
- private:
-  const long share_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  long done_ = 0;  // Guarded by mu_.
-};
-
 class ContentionTest : public ::testing::Test {
  protected:
   ContentionTest() {

@@ -47,6 +47,7 @@
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
 #include "cmd/state.h"
+#include "command_fixture.h"
 #include "config/config.h"
 #include "config/random.h"
 #include "event/clock.h"
@@ -180,26 +181,6 @@ class Backstage {
   std::vector<attr::ThingPtr> made_;    // Guarded by mu_.
   std::vector<attr::ThingPtr> freed_;   // Guarded by mu_.
   std::vector<attr::ThingPtr> aside_;   // Guarded by mu_.
-};
-
-// How many player commands have run; the clock waits on it.
-class Progress {
- public:
-  explicit Progress(long share) : share_(share) {}
-  void Done() {
-    std::lock_guard lock(mu_);
-    if (++done_ % share_ == 0) cv_.notify_all();
-  }
-  void WaitFor(long n) {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return done_ >= n; });
-  }
-
- private:
-  const long share_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  long done_ = 0;  // Guarded by mu_.
 };
 
 // --- The stand-ins. Each takes its choices from the number it is given, so that a round run
@@ -644,7 +625,7 @@ TEST_F(StressTest, PlayersEventsAndStandInsKeepEveryThingInOnePlace) {
   }
 
   constexpr long playerCommands = long{playerCount} * commandsPerPlayer;
-  Progress progress(playerCommands / clockSteps);
+  command_fixture::Progress progress(playerCommands / clockSteps);
   std::vector<std::thread> threads;
   for (int i = 0; i < playerCount; ++i) {
     threads.emplace_back([&, i] {
