@@ -4,6 +4,7 @@
 //
 // zones_bench [ZONES [SIDE]]: ZONES grids of SIDE x SIDE locations (default 10 x 100 x 100).
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,9 +94,11 @@ int main(int argc, char** argv) {
 
   const std::size_t threadsBefore = threadCount();
   const long residentBefore = residentBytes();
+  const std::size_t heapBefore = mallinfo2().uordblks;
   auto start = steady::now();
   auto world = zones::LoadFrom(dir);
   double loadSeconds = secondsSince(start);
+  const std::size_t heapAfter = mallinfo2().uordblks;
   const long residentAfter = residentBytes();
   const std::size_t placed = world->PlacedCount();
 
@@ -104,6 +107,10 @@ int main(int argc, char** argv) {
   std::printf("resident memory of the world: %.1f MiB, %.0f bytes per placed Thing\n",
               static_cast<double>(residentAfter - residentBefore) / (1024.0 * 1024.0),
               static_cast<double>(residentAfter - residentBefore) / static_cast<double>(placed));
+  // What the allocator hands out, without what it keeps free: the rest of the resident
+  // figure is free space inside its arenas.
+  std::printf("heap in use by the world: %.0f bytes per placed Thing\n",
+              static_cast<double>(heapAfter - heapBefore) / static_cast<double>(placed));
   std::printf(
       "pending events: %zu (expected %zu actions + %zu resumed resets); threads %zu -> %zu\n",
       queue.Pending(), generated.actions, generated.resumedResets, threadsBefore, threadCount());

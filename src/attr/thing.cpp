@@ -39,10 +39,15 @@ has::Inventory* inventoryOf(const Thing& thing) {
 
 }  // namespace
 
-Thing::Thing(Key, std::string uid) : uid_(std::move(uid)) {}
+Thing::Thing(Key, std::uint64_t uid) : uid_(uid + 1) {}
+
+const std::string& Thing::noRef() {
+  static const std::string none;
+  return none;
+}
 
 ThingPtr Thing::New(std::vector<AttributePtr> attributes) {
-  auto thing = std::make_shared<Thing>(Key{}, internal::NextUID());
+  auto thing = std::make_shared<Thing>(Key{}, internal::NextUIDNumber());
   thing->Add(std::move(attributes));
   internal::RaiseThingCount();
   if (config::Debug.Things) {
@@ -57,7 +62,7 @@ Thing::~Thing() {
   // counts as live.
   if (!freed_) {
     for (const AttributePtr& a : attributes_) a->SetParent(nullptr);
-    if (!uid_.empty()) internal::LowerThingCount();
+    if (uid_.load(std::memory_order_relaxed) != 0) internal::LowerThingCount();
   }
   if (logFinalizing_) logging::Printf("Finalizing: {}", String());
 }
@@ -90,7 +95,7 @@ void Thing::unmarshalField(std::int64_t recordNumber, std::string_view name,
                            std::string_view value) {
   if (internal::IgnoredField(name)) return;
   if (name == "REF") {
-    ref_ = recordjar::decode::Keyword(value);
+    ref_ = std::make_shared<const std::string>(recordjar::decode::Keyword(value));
     return;
   }
   const has::Attribute* prototype = internal::Marshaler(name);
@@ -249,15 +254,12 @@ bool Thing::Collectable() const {
 
 void Thing::NotUnique() {
   const threads::MutexLock lock(mu_);
-  const threads::MutexLock uidLock(uidMu_);
-  if (uid_.empty()) return;
-  internal::LowerThingCount();
-  uid_.clear();
+  if (uid_.exchange(0, std::memory_order_relaxed) != 0) internal::LowerThingCount();
 }
 
 std::string Thing::UID() const {
-  const threads::MutexLock lock(uidMu_);
-  return uid_;
+  const std::uint64_t uid = uid_.load(std::memory_order_relaxed);
+  return uid == 0 ? std::string() : internal::FormatUID(uid - 1);
 }
 
 std::string Thing::String() const {
@@ -266,10 +268,10 @@ std::string Thing::String() const {
 
 void Thing::Free() {
   const threads::MutexLock lock(mu_);
-  const std::string uid = UID();
+  const bool unique = uid_.load(std::memory_order_relaxed) != 0;
   if (freed_) {
-    if (!uid.empty()) {
-      logging::Printf("Warning, already freed: {} {} - uid: {}", fmt::ptr(this), typeName, uid);
+    if (unique) {
+      logging::Printf("Warning, already freed: {} {} - uid: {}", fmt::ptr(this), typeName, UID());
     }
     return;
   }
@@ -281,7 +283,7 @@ void Thing::Free() {
   attributes_.shrink_to_fit();
   offered_.store(0, std::memory_order_relaxed);
   freed_ = true;
-  if (!uid.empty()) internal::LowerThingCount();
+  if (unique) internal::LowerThingCount();
 }
 
 bool Thing::Freed() const {
@@ -306,7 +308,7 @@ text::tree::Node* Thing::Dump(text::tree::Node* node) const {
   }
   text::tree::Node* line = node->Append(
       "{} {} - uid: {} ({}), ref: {}, collectable: {}, attributes: {}", fmt::ptr(this), typeName,
-      uid, text::Quote(name), text::Quote(ref_), collectable, attributes.size());
+      uid, text::Quote(name), text::Quote(Ref()), collectable, attributes.size());
   text::tree::Node* branch = line->Branch();
   // Each attribute dumps itself with the list unlocked: a dump may look at its own Thing.
   for (const AttributePtr& a : attributes) {

@@ -8,7 +8,7 @@
 // the attributes and what they hold early, which breaks every owning chain; the storage goes when
 // the last ThingPtr does.
 //
-// Thread-safety: the attribute list is guarded by `mu_` (a reader/writer lock): Add, Remove,
+// Thread-safety: the attribute list is guarded by `mu_` (a small reader/writer spin lock): Add, Remove,
 // Free and NotUnique write, lookups read. Marshal, Dump and Copy take a snapshot of the list
 // and ask the attributes with it unlocked, so an attribute may look at its own Thing. Lock order: a
 // Thing before its attributes, a container before what it contains. These locks keep the list
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "attr/attribute.h"
+#include "attr/internal/spin_shared_mutex.h"
 #include "log/log.h"
 #include "recordjar/record.h"
 #include "text/tree/tree.h"
@@ -127,8 +128,9 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // Makes this Thing a template: no UID, not counted.
   void NotUnique();
 
+  // "#UID-..." formatted from the number, or empty for a template.
   std::string UID() const;
-  const std::string& Ref() const { return ref_; }
+  const std::string& Ref() const { return ref_ ? *ref_ : noRef(); }
   // "0x... attr::Thing - uid: #UID-..." : how log lines name a Thing.
   std::string String() const;
 
@@ -148,7 +150,8 @@ class Thing : public std::enable_shared_from_this<Thing> {
   struct Key {};
 
  public:
-  Thing(Key, std::string uid);
+  // `uid`: the counter value of internal::NextUIDNumber.
+  Thing(Key, std::uint64_t uid);
 
  private:
   template <void (Attribute::*Hook)()>
@@ -161,12 +164,16 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // Collectable, with the list already locked.
   bool collectableLocked() const REQUIRES_SHARED(mu_);
 
-  mutable threads::SharedMutex mu_;
-  // A lock of its own, taken after mu_ where both are held: attributes ask their parent's
-  // UID from SetParent, while Add or Remove hold mu_.
-  mutable internal::SpinSharedMutex uidMu_ ACQUIRED_AFTER(mu_);
-  std::string uid_ GUARDED_BY(uidMu_);
-  std::string ref_;  // Set while the Thing is built, then constant.
+  static const std::string& noRef();
+
+  // Small, as a world holds a million Things: held only for a few reads or writes of the list
+  // and never across a call that can wait.
+  mutable internal::SpinSharedMutex mu_;
+  // The UID's counter value plus one; 0 for none. Atomic, as attributes ask their parent's
+  // UID from SetParent while Add or Remove hold mu_; changed only by NotUnique, under mu_.
+  std::atomic<std::uint64_t> uid_;
+  // Set while the Thing is built, then constant; shared with the copies made of it.
+  std::shared_ptr<const std::string> ref_;
   std::vector<AttributePtr> attributes_ GUARDED_BY(mu_);
   // The union of the attributes' capabilities: written under mu_ with the list, read without.
   std::atomic<has::Capabilities> offered_{0};

@@ -71,6 +71,10 @@ class Record {
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, size()}; }
 
+  // Empties the record and gives its storage back. Assigning an empty record keeps the old
+  // buffer (a short string is copied into it), which for a loaded world is tens of MiB.
+  void Release() noexcept { std::string().swap(data_); }
+
   // Same names with the same values.
   bool operator==(const Record& other) const { return data_ == other.data_; }
 

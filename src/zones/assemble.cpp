@@ -210,7 +210,7 @@ void copyLocations(zone& z) {
 void closeStore(zone& z) {
   logging::Printf("  Closing down temporary store");
   for (auto& [ref, templ] : z.store) {
-    templ.record = {};
+    templ.record.Release();
     templ.thing->Free();
   }
   z.store.clear();

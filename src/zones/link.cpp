@@ -102,7 +102,7 @@ void linkupZones(World& world) {
 void detagLocations(World& world) {
   logging::Printf("  Detagging locations");
   forEachZone(world, [](const std::string&, zone& z) {
-    for (auto& [lr, location] : z.locations) location.record = {};
+    for (auto& [lr, location] : z.locations) location.record.Release();
   });
 }
 

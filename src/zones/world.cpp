@@ -102,10 +102,15 @@ attr::ThingPtr World::Location(std::string_view zoneRef, std::string_view locati
 std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir) {
   // Loading makes a great many small objects on several threads at once. Growing the heaps
   // in large steps meanwhile spares the threads most trips to the kernel, where they would
-  // queue on one lock of the address space; afterwards the usual step is back.
+  // queue on one lock of the address space; afterwards the usual step is back, and the free
+  // pages left among the world's objects (file contents, records, templates, all gone by
+  // then) go back to the system, which otherwise keeps them resident for good.
   struct largeHeapSteps {
     largeHeapSteps() { mallopt(M_TOP_PAD, 64 << 20); }
-    ~largeHeapSteps() { mallopt(M_TOP_PAD, 128 << 10); }
+    ~largeHeapSteps() {
+      mallopt(M_TOP_PAD, 128 << 10);
+      malloc_trim(0);
+    }
   } const steps;
   auto world = std::make_unique<World>();
   logging::Printf("Loading zones");

@@ -29,7 +29,11 @@ countShard& ownShard() {
 }  // namespace
 
 std::string NextUID() {
-  return FormatUID(nextUID.fetch_add(1, std::memory_order_relaxed));
+  return FormatUID(NextUIDNumber());
+}
+
+std::uint64_t NextUIDNumber() {
+  return nextUID.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::string FormatUID(std::uint64_t n) {
