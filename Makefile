@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 BOOTSTRAP := scripts/bootstrap
 
-.PHONY: all build run test test-asan test-tsan test-debug check-threads bench fuzz format tidy clean
+.PHONY: all build build-release run test test-asan test-tsan test-debug check-threads bench fuzz format tidy clean
 
 all: build
 
@@ -17,6 +17,10 @@ endef
 
 build:
 	$(call build_preset,default)
+
+# The same sources at -O3, which warns where -O2 does not: built in CI, so it stays clean.
+build-release:
+	$(call build_preset,release)
 
 run: build
 	build/bin/brenmor

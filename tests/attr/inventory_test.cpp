@@ -248,9 +248,7 @@ TEST(InventoryTest, ListTexts) {
   };
   for (Case& c : cases) {
     auto inv = NewInventory(c.things);
-    std::vector<AttributePtr> attributes{inv};
-    if (c.narrativeOwner) attributes.push_back(NewNarrative());
-    ThingPtr owner = Thing::New(std::move(attributes));
+    ThingPtr owner = c.narrativeOwner ? Thing::New({inv, NewNarrative()}) : Thing::New({inv});
     EXPECT_EQ(inv->List(), c.text) << c.label;
   }
   auto inv = NewInventory({item("a lamp")});
