@@ -30,7 +30,7 @@ Description::Description(AbsentTag)
 has::AttributePtr Description::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  return std::shared_ptr<Description>(new Description(description_));
+  return std::make_shared<Description>(description_);
 }
 
 text::tree::Node* Description::Dump(text::tree::Node* node) const {

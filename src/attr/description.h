@@ -22,6 +22,8 @@ class Description final : public Kind<has::Description> {
   static Description& Absent();
   // `description` is kept exactly as given.
   explicit Description(std::string description);
+  // A Description sharing `description` (not null) with others: how copies are made.
+  explicit Description(std::shared_ptr<const std::string> description);
 
   // has::Description
   std::string DescriptionText() const override { return *description_; }
@@ -36,7 +38,6 @@ class Description final : public Kind<has::Description> {
  private:
   struct AbsentTag {};
   explicit Description(AbsentTag);
-  explicit Description(std::shared_ptr<const std::string> description);
 
   // Constant after construction, and shared with every copy: a world holds many copies of
   // the same long text.

@@ -69,12 +69,19 @@ Thing::~Thing() {
 
 void Thing::Add(std::vector<AttributePtr> attributes) {
   const threads::MutexLock lock(mu_);
+  std::erase(attributes, nullptr);
   for (AttributePtr& a : attributes) {
-    if (a == nullptr) continue;
     a->SetParent(this);
     offered_.fetch_or(a->Capabilities(), std::memory_order_relaxed);
-    attributes_.push_back(std::move(a));
   }
+  // A new Thing takes the given list as it is, with the room its maker reserved, instead of
+  // growing its own one attribute at a time.
+  if (attributes_.empty() && attributes.capacity() >= attributes_.capacity()) {
+    attributes_ = std::move(attributes);
+    return;
+  }
+  attributes_.insert(attributes_.end(), std::make_move_iterator(attributes.begin()),
+                     std::make_move_iterator(attributes.end()));
 }
 
 void Thing::Remove(std::initializer_list<const Attribute*> attributes) {

@@ -33,7 +33,17 @@ std::string NextUID() {
 }
 
 std::uint64_t NextUIDNumber() {
-  return nextUID.fetch_add(1, std::memory_order_relaxed);
+  // Each thread takes a block of values at a time: threads making Things side by side
+  // (loading zones) would otherwise take turns at the counter's cache line for every one.
+  // Values stay unique, and ascending within a thread.
+  constexpr std::uint64_t block = 256;
+  thread_local std::uint64_t next = 0;
+  thread_local std::uint64_t end = 0;
+  if (next == end) {
+    next = nextUID.fetch_add(block, std::memory_order_relaxed);
+    end = next + block;
+  }
+  return next++;
 }
 
 std::string FormatUID(std::uint64_t n) {
