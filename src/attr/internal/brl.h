@@ -11,6 +11,7 @@
 // construction and may be read at any time without the lock.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 
 #include "threads/mutex.h"
@@ -42,10 +43,11 @@ class CAPABILITY("inventory lock") BRL {
   // A semaphore of our own rather than std::binary_semaphore: in libstdc++ 12 its release makes
   // a system call every time, and its waits (as those of std::atomic::wait) hung under
   // ThreadSanitizer in the contention test. Here a free lock costs one atomic operation each
-  // way, and only a contended one sleeps, on a futex of this word: four bytes where a mutex
-  // and a condition variable took 88 in every inventory of the world.
+  // way, and waiting goes through a condition variable, which only a contended lock touches.
   // 0: free; 1: held; 2: held, and someone may be waiting.
   std::atomic<std::uint32_t> state_{0};
+  threads::Mutex waitMu_;          // Only held briefly inside Lock and Unlock, never across them.
+  std::condition_variable woken_;  // Signalled under waitMu_ when a waited-for lock is freed.
 };
 
 }  // namespace attr::internal
