@@ -56,15 +56,17 @@ class Attribute : public virtual has::Attribute {
   Attribute(has::Capabilities capabilities, bool absent)
       : capabilities_(capabilities), absent_(absent) {}
 
-  // Small, as every attribute has one: see SpinSharedMutex for what it may guard.
+ private:
+  const has::Capabilities capabilities_;  // constant after construction
+  attr::Thing* parent_ GUARDED_BY(mu_) = nullptr;  // not owning: the parent owns us
+
+ protected:
+  // Small, as every attribute has one: see SpinSharedMutex for what it may guard. Declared
+  // after the eight-byte members above so that it and `absent_` share one word.
   mutable internal::SpinSharedMutex mu_;
 
  private:
-  // Constant after construction.
-  const has::Capabilities capabilities_;
-  const bool absent_;
-
-  attr::Thing* parent_ GUARDED_BY(mu_) = nullptr;  // not owning: the parent owns us
+  const bool absent_;  // constant after construction
 };
 
 // Implements As and Is for a kind whose own capability is `Own` and which also offers the
