@@ -37,7 +37,7 @@ Inventory::Inventory(AbsentTag) : Kind(true) {}
 bool Inventory::moveEntry(const ThingPtr& thing, Entries& from, Entries& to) {
   for (auto it = from.begin(); it != from.end(); ++it) {
     if (*it != thing) continue;
-    to.splice(to.begin(), from, it);
+    from.moveTo(it, to);
     return true;
   }
   return false;

@@ -12,7 +12,6 @@
 // immortal object that holds nothing, ignores every change and has no lock.
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "attr/attribute.h"
 #include "attr/internal/brl.h"
+#include "attr/internal/thing_list.h"
 #include "has/inventory.h"
 
 namespace attr {
@@ -90,7 +90,7 @@ class Inventory final : public Kind<has::Inventory>,
 
  private:
   // Newest entry at the front; walks oldest first go from the back.
-  using Entries = std::list<ThingPtr>;
+  using Entries = internal::ThingList;
   struct AbsentTag {};
   explicit Inventory(AbsentTag);
 
