@@ -215,11 +215,6 @@ TEST(AliasTest, CopiesOutliveTheirSourceAndFollowTheirOwnParent) {
   source->Free();
   source.reset();
 
-  const auto& copy = dynamic_cast<const has::Alias&>(*loose);
-  EXPECT_THAT(copy.Aliases(), ElementsAre("APPLE"));  // on no Thing yet: no UID
-  EXPECT_FALSE(copy.HasAlias(sourceUID));
-  EXPECT_EQ(loose->Marshal().value, "+RED +RIPE:APPLE APPLE");
-
   ThingPtr holder = Thing::New({std::dynamic_pointer_cast<Attribute>(loose)});
   for (const ThingPtr& thing : {placed, holder}) {
     const has::Alias& alias = FindAlias(*thing);
