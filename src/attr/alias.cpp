@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "attr/thing.h"
@@ -15,6 +16,29 @@ namespace attr {
 namespace {
 
 constexpr std::string_view uidPrefix = "#UID-";
+
+// The key of `word` as a UID: the counter value it names + 1, when it is written as NextUID
+// writes one (upper-case base 36, no leading zero); 0 for any other word and for the last
+// value, which has no key of its own.
+std::uint64_t uidKey(std::string_view word) {
+  if (!word.starts_with(uidPrefix)) return 0;
+  const std::string_view digits = word.substr(uidPrefix.size());
+  if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return 0;
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    std::uint64_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint64_t>(c - '0');
+    } else if (c >= 'A' && c <= 'Z') {
+      digit = static_cast<std::uint64_t>(c - 'A') + 10;
+    } else {
+      return 0;
+    }
+    if (n > (UINT64_MAX - digit) / 36) return 0;
+    n = n * 36 + digit;
+  }
+  return n == UINT64_MAX ? 0 : n + 1;
+}
 
 // `"A", "B"` for dump lines.
 template <typename Strings>
@@ -73,8 +97,10 @@ bool Alias::HasAlias(std::string_view alias) const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
   if (!Found()) return false;
   // No "#UID-" word is in the set; only a word of that form can be the parent's UID.
-  if (alias.starts_with(uidPrefix)) return alias == parentUID();
-  return sets_->aliases.contains(alias);
+  if (!alias.starts_with(uidPrefix)) return sets_->aliases.contains(alias);
+  const std::uint64_t key = uidKey_.load(std::memory_order_acquire);
+  if (key != 0 && key != uidKey(alias)) return false;
+  return alias == parentUID();
 }
 
 bool Alias::HasQualifier(std::string_view qualifier) const {
@@ -123,6 +149,12 @@ has::MarshaledField Alias::Marshal() const {
   for (const std::string& q : sets_->qualifiers) words.push_back("+" + q);
   words.insert(words.end(), sets_->aliases.begin(), sets_->aliases.end());
   return {words.size() > 1 ? "aliases" : "alias", recordjar::encode::KeywordList(words)};
+}
+
+void Alias::SetParent(Thing* parent) {
+  if (!Found()) return;  // the absent object belongs to no Thing
+  uidKey_.store(parent == nullptr ? 0 : uidKey(parent->UID()), std::memory_order_release);
+  Attribute::SetParent(parent);
 }
 
 has::AttributePtr Alias::Unmarshal(std::string_view data) const {

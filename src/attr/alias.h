@@ -5,10 +5,13 @@
 // scripted commands can name any Thing exactly.
 //
 // Thread-safety: the sets never change once built, and every copy of a template shares them,
-// so queries take no lock of the Alias's own. The UID alias is not stored: it is the parent's
-// UID as it is when asked (see SharedParent), so a move to another Thing changes nothing here.
-// The absent Alias is one immortal object whose queries touch no shared count or lock.
+// so queries take no lock of the Alias's own. The UID alias is the parent's UID as it is when
+// asked (see SharedParent); SetParent only notes a number that rules out other UIDs without
+// asking, an atomic. The absent Alias is one immortal object whose queries touch no shared
+// count or lock.
 
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -51,6 +54,8 @@ class Alias final : public Kind<has::Alias> {
   text::tree::Node* Dump(text::tree::Node* node) const override;
   // The words without the UID, which belongs to the Thing, not the file.
   has::MarshaledField Marshal() const override;
+  // Notes the key of the new parent's UID, then sets the parent. `parent` may be nullptr.
+  void SetParent(Thing* parent) override;
   has::AttributePtr Unmarshal(std::string_view data) const override;
   std::string_view TypeName() const override { return "attr::Alias"; }
 
@@ -70,6 +75,11 @@ class Alias final : public Kind<has::Alias> {
   std::string parentUID() const;
 
   const std::shared_ptr<const Sets> sets_;  // never null
+  // A scan of a room for one "#UID-..." word asks every Thing there: the key of the UID the
+  // parent had when set (its counter value + 1; 0 for none, or when it cannot be told) turns
+  // away all but the one without a lock. A UID only ever goes, so a match is still asked of
+  // the parent. Costs nothing: the allocation of a copy has room for it.
+  std::atomic<std::uint64_t> uidKey_{0};
 };
 
 // An Alias from `words`, each used in order: empty words and a lone "+" are skipped; "+RED"

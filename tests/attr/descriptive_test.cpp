@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <string>
 #include <thread>
@@ -207,6 +208,30 @@ TEST(AliasTest, TheUIDTakesItsSortedPlace) {
   EXPECT_EQ(alias->Marshal().value, "!BANG #UID #UIDX +RED:#UID-ZZZZZY APPLE");
 }
 
+TEST(AliasTest, OnlyTheUIDAsWrittenNamesTheThing) {
+  auto alias = NewAlias({"apple"});
+  ThingPtr thing = Thing::New({alias});
+  const std::string uid = thing->UID();
+  const std::string digits = uid.substr(5);
+  std::string lower = uid;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string word;
+    bool names;
+  } cases[] = {
+      {uid, true},
+      {"#UID-0" + digits, false},
+      {uid + "0", false},
+      {uid + " ", false},
+      {lower, false},
+      {"#UID-", false},
+      {"#UID-3W5E11264SGSF", false},  // the last value
+      {"#UID-3W5E11264SGSG", false},  // past it
+      {"#UID-" + std::string(30, 'Z'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(alias->HasAlias(c.word), c.names) << c.word;
+}
+
 TEST(AliasTest, CopiesOutliveTheirSourceAndFollowTheirOwnParent) {
   ThingPtr source = Thing::New({NewAlias({"apple", "+red", "+ripe:apple"})});
   const std::string sourceUID = source->UID();
@@ -387,13 +412,14 @@ TEST(DescriptiveTest, RecordFieldsTheZoneLoaderReadsAreNotAttributes) {
   EXPECT_THAT(log.Messages(), ElementsAre("Unknown attribute: FOO"));
 }
 
-// While the Alias moves, a reader sees it on one Thing or on none, never on both.
+// While the Alias moves, each answer sees it on one Thing or on none, never on both.
 TEST(AliasTest, ReadersSeeAtMostOneUIDDuringMoves) {
   auto alias = NewAlias({"coin", "zloty"});
   ThingPtr first = Thing::New({alias});
   ThingPtr second = Thing::New();
   const std::string firstUID = first->UID();
   const std::string secondUID = second->UID();
+  const std::string strangerUID = Thing::New()->UID();
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;
   for (int r = 0; r < 3; ++r) {
@@ -406,7 +432,8 @@ TEST(AliasTest, ReadersSeeAtMostOneUIDDuringMoves) {
         if (aliases.size() == 3) {
           EXPECT_THAT(aliases[0], ::testing::AnyOf(firstUID, secondUID));
         }
-        EXPECT_FALSE(alias->HasAlias(firstUID) && alias->HasAlias(secondUID));
+        EXPECT_TRUE(alias->HasAlias("ZLOTY"));
+        EXPECT_FALSE(alias->HasAlias(strangerUID));
       }
     });
   }
