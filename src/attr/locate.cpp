@@ -86,6 +86,7 @@ void Locate::setOriginLocked(Ref& origin, std::unique_ptr<Ref>& spare) {
     return;
   }
   originIsWhere_ = false;
+  // Callers bring a spare when one is needed; the fallback only keeps a slip from a crash.
   if (origin_ == nullptr) origin_ = spare != nullptr ? std::move(spare) : std::make_unique<Ref>();
   std::swap(*origin_, origin);
 }
@@ -113,42 +114,43 @@ has::Inventory* Locate::Origin() const {
 // Whatever is replaced or no longer needed (old references, a second reference, an unused
 // spare) is handed out to locals and released after the lock.
 
-void Locate::SetWhere(has::Inventory* where) {
-  if (!Found()) return;
-  Ref ref = Ref::To(where);
-  std::unique_ptr<Ref> spare;
-  bool leavingOrigin = false;
-  {
-    const threads::ReaderLock lock(mu_);
-    leavingOrigin = originIsWhere_ && !ref.Same(where_);
-  }
-  if (leavingOrigin) spare = std::make_unique<Ref>();
+bool Locate::trySetWhere(Ref& where, std::unique_ptr<Ref>& spare) {
   const threads::MutexLock lock(mu_);
-  if (originIsWhere_ && !ref.Same(where_)) {
+  if (originIsWhere_ && !where.Same(where_)) {
     // The origin stays behind as a reference of its own.
-    origin_ = spare != nullptr ? std::move(spare) : std::make_unique<Ref>();
+    if (spare == nullptr) return false;
+    origin_ = std::move(spare);
     std::swap(*origin_, where_);
     originIsWhere_ = false;
   }
-  std::swap(where_, ref);
+  std::swap(where_, where);
   if (origin_ != nullptr && origin_->Same(where_)) {
     spare = std::move(origin_);  // back at its origin
     originIsWhere_ = true;
   }
+  return true;
+}
+
+bool Locate::trySetOrigin(Ref& origin, std::unique_ptr<Ref>& spare) {
+  const threads::MutexLock lock(mu_);
+  const bool apart = origin.at != nullptr && !origin.Same(where_);
+  if (apart && origin_ == nullptr && spare == nullptr) return false;
+  setOriginLocked(origin, spare);
+  return true;
+}
+
+void Locate::SetWhere(has::Inventory* where) {
+  if (!Found()) return;
+  Ref ref = Ref::To(where);
+  std::unique_ptr<Ref> spare;
+  while (!trySetWhere(ref, spare)) spare = std::make_unique<Ref>();
 }
 
 void Locate::SetOrigin(has::Inventory* origin) {
   if (!Found()) return;
   Ref ref = Ref::To(origin);
   std::unique_ptr<Ref> spare;
-  bool apart = false;
-  if (ref.at != nullptr) {
-    const threads::ReaderLock lock(mu_);
-    apart = origin_ == nullptr && !ref.Same(where_);
-  }
-  if (apart) spare = std::make_unique<Ref>();
-  const threads::MutexLock lock(mu_);
-  setOriginLocked(ref, spare);
+  while (!trySetOrigin(ref, spare)) spare = std::make_unique<Ref>();
 }
 
 has::AttributePtr Locate::Copy() const {

@@ -75,6 +75,11 @@ class Locate final : public Kind<has::Locate> {
   // under the lock; what is no longer needed is left in `origin` and `spare` for the caller
   // to release after unlocking.
   void setOriginLocked(Ref& origin, std::unique_ptr<Ref>& spare) REQUIRES(mu_);
+  // SetWhere and SetOrigin under the lock, the same way. Each answers false, having changed
+  // nothing, when it needs a second reference and `spare` is null: the caller allocates one
+  // unlocked and tries again.
+  bool trySetWhere(Ref& where, std::unique_ptr<Ref>& spare);
+  bool trySetOrigin(Ref& origin, std::unique_ptr<Ref>& spare);
 
   Ref where_ GUARDED_BY(mu_);
   // The origin when it is not `where_` (null when none or `originIsWhere_`).
