@@ -94,7 +94,8 @@ std::string Alias::parentUID() const {
 }
 
 bool Alias::HasAlias(std::string_view alias) const {
-  // The absent object is shared by every lookup: its mutex would be one hot cache line.
+  // The absent object is shared by every lookup and belongs to no Thing: asking its parent
+  // would take its lock, one hot cache line.
   if (!Found()) return false;
   // No "#UID-" word is in the set; only a word of that form can be the parent's UID.
   if (!alias.starts_with(uidPrefix)) return sets_->aliases.contains(alias);

@@ -6,9 +6,9 @@
 //
 // Thread-safety: the sets never change once built, and every copy of a template shares them,
 // so queries take no lock of the Alias's own. The UID alias is the parent's UID as it is when
-// asked (see SharedParent); SetParent only notes a number that rules out other UIDs without
-// asking, an atomic. The absent Alias is one immortal object whose queries touch no shared
-// count or lock.
+// asked (see SharedParent); SetParent only notes, in an atomic, a number by which other UIDs
+// are turned away without asking. The absent Alias is one immortal object whose queries touch
+// no shared count or lock.
 
 #include <atomic>
 #include <cstdint>
