@@ -3,8 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <mutex>
-#include <shared_mutex>
+#include <cstdint>
 #include <utility>
 
 #include "attr/thing.h"
@@ -17,6 +16,29 @@ namespace attr {
 namespace {
 
 constexpr std::string_view uidPrefix = "#UID-";
+
+// The key of `word` as a UID: the counter value it names + 1, when it is written as NextUID
+// writes one (upper-case base 36, no leading zero); 0 for any other word and for the last
+// value, which has no key of its own.
+std::uint64_t uidKey(std::string_view word) {
+  if (!word.starts_with(uidPrefix)) return 0;
+  const std::string_view digits = word.substr(uidPrefix.size());
+  if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return 0;
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    std::uint64_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint64_t>(c - '0');
+    } else if (c >= 'A' && c <= 'Z') {
+      digit = static_cast<std::uint64_t>(c - 'A') + 10;
+    } else {
+      return 0;
+    }
+    if (n > (UINT64_MAX - digit) / 36) return 0;
+    n = n * 36 + digit;
+  }
+  return n == UINT64_MAX ? 0 : n + 1;
+}
 
 // `"A", "B"` for dump lines.
 template <typename Strings>
@@ -36,16 +58,21 @@ Alias& Alias::Absent() {
   return *absent;
 }
 
-Alias::Alias(AbsentTag) : Kind(true) {}
+Alias::Alias(AbsentTag) : Kind(true), sets_(std::make_shared<const Sets>()) {}
 
-Alias::Alias(Set aliases, Set qualifiers)
-    : Kind(false), qualifiers_(std::move(qualifiers)), aliases_(std::move(aliases)) {}
+Alias::Alias(CopyKey, std::shared_ptr<const Sets> sets) : Kind(false), sets_(std::move(sets)) {}
 
-Alias::Alias(const std::vector<std::string>& words) : Kind(false) {
+Alias::Alias(const std::vector<std::string>& words) : Kind(false), sets_(setsOf(words)) {}
+
+std::shared_ptr<const Alias::Sets> Alias::setsOf(const std::vector<std::string>& words) {
+  auto sets = std::make_shared<Sets>();
+  auto addAlias = [&sets](std::string alias) {
+    if (!alias.starts_with(uidPrefix)) sets->aliases.insert(std::move(alias));
+  };
   for (const std::string& word : words) {
     if (word.empty() || word == "+") continue;
     if (!word.starts_with('+')) {
-      aliases_.insert(text::Upper(word));
+      addAlias(text::Upper(word));
       continue;
     }
     std::string qualifier = text::Upper(std::string_view(word).substr(1));
@@ -53,85 +80,81 @@ Alias::Alias(const std::vector<std::string>& words) : Kind(false) {
     if (colon != std::string::npos && qualifier.find(':', colon + 1) == std::string::npos) {
       // "+RED:" binds to nothing: an empty alias would match an empty word.
       std::string alias = qualifier.substr(colon + 1);
-      if (!alias.empty()) aliases_.insert(std::move(alias));
+      if (!alias.empty()) addAlias(std::move(alias));
     }
-    qualifiers_.insert(std::move(qualifier));
+    sets->qualifiers.insert(std::move(qualifier));
   }
+  return sets;
+}
+
+std::string Alias::parentUID() const {
+  // Held while asked: the parent may be dropped meanwhile by another thread.
+  const ThingPtr parent = SharedParent();
+  return parent == nullptr ? std::string() : parent->UID();
 }
 
 bool Alias::HasAlias(std::string_view alias) const {
-  // The absent object is shared by every lookup: its mutex would be one hot cache line.
+  // The absent object is shared by every lookup and belongs to no Thing: asking its parent
+  // would take its lock, one hot cache line.
   if (!Found()) return false;
-  const threads::ReaderLock lock(mu_);
-  return aliases_.contains(alias);
+  // No "#UID-" word is in the set; only a word of that form can be the parent's UID.
+  if (!alias.starts_with(uidPrefix)) return sets_->aliases.contains(alias);
+  const std::uint64_t key = uidKey_.load(std::memory_order_acquire);
+  if (key != 0 && key != uidKey(alias)) return false;
+  return alias == parentUID();
 }
 
 bool Alias::HasQualifier(std::string_view qualifier) const {
-  return qualifiers_.contains(qualifier);
+  return sets_->qualifiers.contains(qualifier);
 }
 
 bool Alias::HasQualifierForAlias(std::string_view alias, std::string_view qualifier) const {
-  if (qualifiers_.empty()) return false;
+  if (sets_->qualifiers.empty()) return false;
   std::string bound;
   bound.reserve(qualifier.size() + 1 + alias.size());
   bound.append(qualifier).append(":").append(alias);
-  return qualifiers_.contains(bound);
+  return sets_->qualifiers.contains(bound);
 }
 
 std::vector<std::string> Alias::Aliases() const {
   if (!Found()) return {};
-  const threads::ReaderLock lock(mu_);
-  return {aliases_.begin(), aliases_.end()};
+  std::vector<std::string> aliases(sets_->aliases.begin(), sets_->aliases.end());
+  std::string uid = parentUID();
+  if (uid.empty()) return aliases;
+  const auto at = std::lower_bound(aliases.begin(), aliases.end(), uid);
+  aliases.insert(at, std::move(uid));
+  return aliases;
 }
 
 std::vector<std::string> Alias::Qualifiers() const {
-  return {qualifiers_.begin(), qualifiers_.end()};
+  return {sets_->qualifiers.begin(), sets_->qualifiers.end()};
 }
 
 has::AttributePtr Alias::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  Set aliases;
-  {
-    const threads::ReaderLock lock(mu_);
-    aliases = aliases_;
-  }
-  // Already upper-cased and split: the sets are taken over as they are.
-  return std::shared_ptr<Alias>(new Alias(std::move(aliases), qualifiers_));
+  return std::make_shared<Alias>(CopyKey{}, sets_);
 }
 
 text::tree::Node* Alias::Dump(text::tree::Node* node) const {
-  const threads::ReaderLock lock(mu_);
+  const std::vector<std::string> aliases = Aliases();
   return node->Append("{} {} - aliases: {} [{}], qualifiers: {} [{}]", fmt::ptr(this), TypeName(),
-                      aliases_.size(), quoteAll(aliases_), qualifiers_.size(),
-                      quoteAll(qualifiers_));
+                      aliases.size(), quoteAll(aliases), sets_->qualifiers.size(),
+                      quoteAll(sets_->qualifiers));
 }
 
 has::MarshaledField Alias::Marshal() const {
   if (!Found()) return {};
   std::vector<std::string> words;
-  for (const std::string& q : qualifiers_) words.push_back("+" + q);
-  {
-    const threads::ReaderLock lock(mu_);
-    words.reserve(words.size() + aliases_.size());
-    for (const std::string& a : aliases_) {
-      if (a != uidAlias_) words.push_back(a);
-    }
-  }
+  words.reserve(sets_->qualifiers.size() + sets_->aliases.size());
+  for (const std::string& q : sets_->qualifiers) words.push_back("+" + q);
+  words.insert(words.end(), sets_->aliases.begin(), sets_->aliases.end());
   return {words.size() > 1 ? "aliases" : "alias", recordjar::encode::KeywordList(words)};
 }
 
 void Alias::SetParent(Thing* parent) {
   if (!Found()) return;  // the absent object belongs to no Thing
-  std::string uid = parent == nullptr ? std::string() : parent->UID();
-  {
-    const threads::MutexLock lock(mu_);
-    // Any UID alias, not only the last one added: a copy or a saved file may carry the UID
-    // of the Thing it came from, which must not name this one.
-    aliases_.erase_if([](const std::string& a) { return a.starts_with(uidPrefix); });
-    if (!uid.empty()) aliases_.insert(uid);
-    uidAlias_ = std::move(uid);
-  }
+  uidKey_.store(parent == nullptr ? 0 : uidKey(parent->UID()), std::memory_order_release);
   Attribute::SetParent(parent);
 }
 

@@ -4,11 +4,14 @@
 // While an Alias belongs to a Thing with a UID, that UID is one of its aliases, so that
 // scripted commands can name any Thing exactly.
 //
-// Thread-safety: the qualifiers are constant after construction. The aliases change only in
-// SetParent, which Thing calls with its own write lock held; they are guarded by `mu_`, and
-// readers share it. The absent Alias is one immortal object whose queries take no lock.
+// Thread-safety: the sets never change once built, and every copy of a template shares them,
+// so queries take no lock of the Alias's own. The UID alias is the parent's UID as it is when
+// asked (see SharedParent); SetParent only notes, in an atomic, a number by which other UIDs
+// are turned away without asking. The absent Alias is one immortal object whose queries touch
+// no shared count or lock.
 
-#include <functional>
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -24,40 +27,59 @@ namespace attr {
 class Thing;
 
 class Alias final : public Kind<has::Alias> {
+  struct Sets;
+  struct CopyKey {
+    explicit CopyKey() = default;
+  };
+
  public:
   // The absent Alias (Found is false, empty sets); also the registry's prototype.
   static Alias& Absent();
   // Builds the sets from `words` by the rules of NewAlias.
   explicit Alias(const std::vector<std::string>& words);
+  // A copy of an Alias whose sets are `sets`; only Copy can make the key.
+  Alias(CopyKey, std::shared_ptr<const Sets> sets);
 
   // has::Alias
   bool HasAlias(std::string_view alias) const override;
   bool HasQualifier(std::string_view qualifier) const override;
   bool HasQualifierForAlias(std::string_view alias, std::string_view qualifier) const override;
+  // The aliases in ascending order, the parent's UID among them.
   std::vector<std::string> Aliases() const override;
   std::vector<std::string> Qualifiers() const override;
 
   // has::Attribute
+  // Shares the sets: a copy costs the Alias object alone.
   has::AttributePtr Copy() const override;
   text::tree::Node* Dump(text::tree::Node* node) const override;
+  // The words without the UID, which belongs to the Thing, not the file.
   has::MarshaledField Marshal() const override;
-  // Swaps the UID alias of the old parent (any "#UID-..." alias) for the new parent's UID,
-  // if it has one, then sets the parent. `parent` may be nullptr.
+  // Notes the key of the new parent's UID, then sets the parent. `parent` may be nullptr.
   void SetParent(Thing* parent) override;
   has::AttributePtr Unmarshal(std::string_view data) const override;
   std::string_view TypeName() const override { return "attr::Alias"; }
 
  private:
   using Set = internal::SortedStrings;
+  // Built once, then only read. No alias starts with "#UID-": a UID that came from a file or
+  // from the Thing a copy was made of must not name this one, and the parent's own is asked.
+  struct Sets {
+    Set aliases;
+    Set qualifiers;
+  };
   struct AbsentTag {};
   explicit Alias(AbsentTag);
-  // The sets of a copy, as they are.
-  Alias(Set aliases, Set qualifiers);
 
-  Set qualifiers_;  // constant after construction
-  Set aliases_ GUARDED_BY(mu_);
-  // The UID SetParent added, which saving leaves out: it belongs to the Thing, not the file.
-  std::string uidAlias_ GUARDED_BY(mu_);
+  static std::shared_ptr<const Sets> setsOf(const std::vector<std::string>& words);
+  // The parent's UID, or "" while there is no parent (or it has no UID).
+  std::string parentUID() const;
+
+  const std::shared_ptr<const Sets> sets_;  // never null
+  // A scan of a room for one "#UID-..." word asks every Thing there: the key of the UID the
+  // parent had when set (its counter value + 1; 0 for none, or when it cannot be told) turns
+  // away all but the one without a lock. A UID only ever goes, so a match is still asked of
+  // the parent. Costs nothing: the allocation of a copy has room for it.
+  std::atomic<std::uint64_t> uidKey_{0};
 };
 
 // An Alias from `words`, each used in order: empty words and a lone "+" are skipped; "+RED"

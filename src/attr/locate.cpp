@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 
 #include "attr/inventory.h"
 #include "attr/name.h"
@@ -28,6 +29,13 @@ std::string ownerName(const has::InventoryPtr& inventory) {
   return FindName(*owner).NameText("no name!");
 }
 
+// Owner-based: a watched reference keeps its owner after the inventory has gone, an
+// unwatched one never had one.
+bool watched(const std::weak_ptr<const void>& alive) {
+  const std::weak_ptr<const void> none;
+  return alive.owner_before(none) || none.owner_before(alive);
+}
+
 }  // namespace
 
 Locate::Ref Locate::Ref::To(has::Inventory* inventory) {
@@ -37,22 +45,25 @@ Locate::Ref Locate::Ref::To(has::Inventory* inventory) {
   const has::InventoryPtr shared = inventory->Share();
   // An inventory that no shared_ptr owns (the absent one, a test's stand-in) cannot be
   // watched; it lives as long as the process.
-  ref.tracked = shared.use_count() != 0;
-  if (ref.tracked) ref.alive = shared;
+  if (shared.use_count() != 0) ref.alive = shared;
   return ref;
 }
 
 has::Inventory* Locate::Ref::Get() const {
-  if (tracked && alive.expired()) return nullptr;
+  if (alive.expired() && watched(alive)) return nullptr;
   return at;
 }
 
 has::InventoryPtr Locate::Ref::Share() const {
   if (at == nullptr) return nullptr;
-  if (!tracked) return has::InventoryPtr(has::InventoryPtr{}, at);
   std::shared_ptr<const void> keep = alive.lock();
-  if (keep == nullptr) return nullptr;
-  return has::InventoryPtr(std::move(keep), at);
+  if (keep != nullptr) return has::InventoryPtr(std::move(keep), at);
+  if (watched(alive)) return nullptr;
+  return has::InventoryPtr(has::InventoryPtr{}, at);
+}
+
+bool Locate::Ref::Same(const Ref& other) const {
+  return at == other.at && !alive.owner_before(other.alive) && !other.alive.owner_before(alive);
 }
 
 Locate& Locate::Absent() {
@@ -63,6 +74,22 @@ Locate& Locate::Absent() {
 Locate::Locate(has::Inventory* where) : Kind(false), where_(Ref::To(where)) {}
 
 Locate::Locate(AbsentTag) : Kind(true) {}
+
+const Locate::Ref* Locate::originLocked() const {
+  return originIsWhere_ ? &where_ : origin_.get();
+}
+
+void Locate::setOriginLocked(Ref& origin, std::unique_ptr<Ref>& spare) {
+  if (origin.at == nullptr || origin.Same(where_)) {
+    if (origin_ != nullptr) spare = std::move(origin_);
+    originIsWhere_ = origin.at != nullptr;
+    return;
+  }
+  originIsWhere_ = false;
+  // Callers bring a spare when one is needed; the fallback only keeps a slip from a crash.
+  if (origin_ == nullptr) origin_ = spare != nullptr ? std::move(spare) : std::make_unique<Ref>();
+  std::swap(*origin_, origin);
+}
 
 has::Inventory* Locate::Where() const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
@@ -80,32 +107,69 @@ has::InventoryPtr Locate::WhereRef() const {
 has::Inventory* Locate::Origin() const {
   if (!Found()) return nullptr;
   const threads::ReaderLock lock(mu_);
-  return origin_.Get();
+  const Ref* origin = originLocked();
+  return origin == nullptr ? nullptr : origin->Get();
+}
+
+// Whatever is replaced or no longer needed (old references, a second reference, an unused
+// spare) is handed out to locals and released after the lock.
+
+bool Locate::trySetWhere(Ref& where, std::unique_ptr<Ref>& spare) {
+  const threads::MutexLock lock(mu_);
+  if (originIsWhere_ && !where.Same(where_)) {
+    // The origin stays behind as a reference of its own.
+    if (spare == nullptr) return false;
+    origin_ = std::move(spare);
+    std::swap(*origin_, where_);
+    originIsWhere_ = false;
+  }
+  std::swap(where_, where);
+  if (origin_ != nullptr && origin_->Same(where_)) {
+    spare = std::move(origin_);  // back at its origin
+    originIsWhere_ = true;
+  }
+  return true;
+}
+
+bool Locate::trySetOrigin(Ref& origin, std::unique_ptr<Ref>& spare) {
+  const threads::MutexLock lock(mu_);
+  const bool apart = origin.at != nullptr && !origin.Same(where_);
+  if (apart && origin_ == nullptr && spare == nullptr) return false;
+  setOriginLocked(origin, spare);
+  return true;
 }
 
 void Locate::SetWhere(has::Inventory* where) {
   if (!Found()) return;
   Ref ref = Ref::To(where);
-  const threads::MutexLock lock(mu_);
-  where_ = std::move(ref);
+  std::unique_ptr<Ref> spare;
+  while (!trySetWhere(ref, spare)) spare = std::make_unique<Ref>();
 }
 
 void Locate::SetOrigin(has::Inventory* origin) {
   if (!Found()) return;
   Ref ref = Ref::To(origin);
-  const threads::MutexLock lock(mu_);
-  origin_ = std::move(ref);
+  std::unique_ptr<Ref> spare;
+  while (!trySetOrigin(ref, spare)) spare = std::make_unique<Ref>();
 }
 
 has::AttributePtr Locate::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
+  Ref where;
+  Ref origin;
+  {
+    const threads::ReaderLock lock(mu_);
+    where = where_;
+    if (const Ref* held = originLocked()) origin = *held;
+  }
   auto copy = std::make_shared<Locate>(nullptr);
-  const threads::ReaderLock lock(mu_);
+  std::unique_ptr<Ref> spare;
+  if (origin.at != nullptr && !origin.Same(where)) spare = std::make_unique<Ref>();
   // Nobody else can see the copy yet; its lock costs nothing and keeps the rule simple.
   const threads::MutexLock copying(copy->mu_);
-  copy->where_ = where_;
-  copy->origin_ = origin_;
+  copy->where_ = std::move(where);
+  copy->setOriginLocked(origin, spare);
   return copy;
 }
 
@@ -115,7 +179,7 @@ text::tree::Node* Locate::Dump(text::tree::Node* node) const {
   if (Found()) {
     const threads::ReaderLock lock(mu_);
     where = where_.Share();
-    origin = origin_.Share();
+    if (const Ref* held = originLocked()) origin = held->Share();
   }
   return node->Append("{} {} - origin: {} {}, where: {} {}", fmt::ptr(this), TypeName(),
                       fmt::ptr(origin.get()), text::Quote(ownerName(origin)), fmt::ptr(where.get()),
@@ -124,10 +188,13 @@ text::tree::Node* Locate::Dump(text::tree::Node* node) const {
 
 void Locate::Free() {
   if (!Found()) return;
+  Ref where;
+  std::unique_ptr<Ref> origin;
   {
     const threads::MutexLock lock(mu_);
-    where_ = Ref{};
-    origin_ = Ref{};
+    std::swap(where, where_);
+    origin = std::move(origin_);
+    originIsWhere_ = false;
   }
   Attribute::Free();
 }

@@ -10,6 +10,9 @@
 // Thread-safety: `where` and `origin` are guarded by `mu_`, so they may be read without the
 // inventory locks. The absent Locate is one immortal object: it answers none and ignores the
 // setters.
+//
+// Every placed Thing has one, and most sit in the inventory they return to: the origin is then
+// held as "the same as where", and only a Thing away from its origin keeps a second reference.
 
 #include <memory>
 #include <string_view>
@@ -52,19 +55,36 @@ class Locate final : public Kind<has::Locate> {
   // A non-owning reference that can tell when an attr::Inventory it names has gone.
   struct Ref {
     has::Inventory* at = nullptr;
+    // Watches `at`; has no owner at all when `at` cannot be watched (see To).
     std::weak_ptr<const void> alive;
-    bool tracked = false;  // whether `alive` watches `at`
 
     static Ref To(has::Inventory* inventory);
     has::Inventory* Get() const;
     // The inventory, kept alive by the reference returned; null when it has gone.
     has::InventoryPtr Share() const;
+    // Whether both answer alike, now and later: the same inventory, watched the same way.
+    bool Same(const Ref& other) const;
   };
   struct AbsentTag {};
   explicit Locate(AbsentTag);
 
+  // The origin as it is held now: `where_` itself, the second reference, or none.
+  const Ref* originLocked() const REQUIRES_SHARED(mu_);
+  // Makes the origin `origin` (none when it names nothing), folded into `where_` when they are
+  // the Same. A second reference comes from `spare` where it can, so that none is allocated
+  // under the lock; what is no longer needed is left in `origin` and `spare` for the caller
+  // to release after unlocking.
+  void setOriginLocked(Ref& origin, std::unique_ptr<Ref>& spare) REQUIRES(mu_);
+  // SetWhere and SetOrigin under the lock, the same way. Each answers false, having changed
+  // nothing, when it needs a second reference and `spare` is null: the caller allocates one
+  // unlocked and tries again.
+  bool trySetWhere(Ref& where, std::unique_ptr<Ref>& spare);
+  bool trySetOrigin(Ref& origin, std::unique_ptr<Ref>& spare);
+
   Ref where_ GUARDED_BY(mu_);
-  Ref origin_ GUARDED_BY(mu_);
+  // The origin when it is not `where_` (null when none or `originIsWhere_`).
+  std::unique_ptr<Ref> origin_ GUARDED_BY(mu_);
+  bool originIsWhere_ GUARDED_BY(mu_) = false;
 };
 
 std::shared_ptr<Locate> NewLocate(has::Inventory* where);

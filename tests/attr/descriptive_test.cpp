@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <string>
 #include <thread>
@@ -189,6 +191,67 @@ TEST(AliasTest, UIDsFromElsewhereNeverNameTheThing) {
   EXPECT_THAT(FindAlias(*thing).Aliases(), UnorderedElementsAre("BALL", "#UIDX", thing->UID()));
 }
 
+TEST(AliasTest, TheUIDTakesItsSortedPlace) {
+  auto alias = NewAlias({"apple", "#uidx", "!bang", "#uid", "#uid-zzzzzz", "+red:#uid-zzzzzy"});
+  ThingPtr thing = Thing::New({alias});
+  const std::string uid = thing->UID();
+  EXPECT_THAT(alias->Aliases(), ElementsAre("!BANG", "#UID", uid, "#UIDX", "APPLE"));
+  EXPECT_THAT(DumpLine(*alias),
+              MatchesRegex(ptr + " attr::Alias - aliases: 5 \\[\"!BANG\", \"#UID\", \"" + uid +
+                           "\", \"#UIDX\", \"APPLE\"\\], qualifiers: 1 \\[\"RED:#UID-ZZZZZY\"\\]"));
+  EXPECT_TRUE(alias->HasAlias(uid));
+  EXPECT_TRUE(alias->HasAlias("#UID"));
+  EXPECT_FALSE(alias->HasAlias("#UID-ZZZZZZ"));
+  EXPECT_FALSE(alias->HasAlias("#UID-ZZZZZY"));
+  // The qualifier stays, though its alias never names the Thing.
+  EXPECT_TRUE(alias->HasQualifierForAlias("#UID-ZZZZZY", "RED"));
+  EXPECT_EQ(alias->Marshal().value, "!BANG #UID #UIDX +RED:#UID-ZZZZZY APPLE");
+}
+
+TEST(AliasTest, OnlyTheUIDAsWrittenNamesTheThing) {
+  auto alias = NewAlias({"apple"});
+  ThingPtr thing = Thing::New({alias});
+  const std::string uid = thing->UID();
+  const std::string digits = uid.substr(5);
+  std::string lower = uid;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string word;
+    bool names;
+  } cases[] = {
+      {uid, true},
+      {"#UID-0" + digits, false},
+      {uid + "0", false},
+      {uid + " ", false},
+      {lower, false},
+      {"#UID-", false},
+      {"#UID-3W5E11264SGSF", false},  // the last value
+      {"#UID-3W5E11264SGSG", false},  // past it
+      {"#UID-" + std::string(30, 'Z'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(alias->HasAlias(c.word), c.names) << c.word;
+}
+
+TEST(AliasTest, CopiesOutliveTheirSourceAndFollowTheirOwnParent) {
+  ThingPtr source = Thing::New({NewAlias({"apple", "+red", "+ripe:apple"})});
+  const std::string sourceUID = source->UID();
+  has::AttributePtr loose = FindAlias(*source).Copy();
+  ThingPtr placed = source->DeepCopy();
+  source->Free();
+  source.reset();
+
+  ThingPtr holder = Thing::New({std::dynamic_pointer_cast<Attribute>(loose)});
+  for (const ThingPtr& thing : {placed, holder}) {
+    const has::Alias& alias = FindAlias(*thing);
+    EXPECT_THAT(alias.Aliases(), ElementsAre(thing->UID(), "APPLE"));
+    EXPECT_TRUE(alias.HasQualifier("RED"));
+    EXPECT_TRUE(alias.HasQualifierForAlias("APPLE", "RIPE"));
+    EXPECT_FALSE(alias.HasAlias(sourceUID));
+    EXPECT_EQ(alias.Marshal().value, "+RED +RIPE:APPLE APPLE");
+  }
+  EXPECT_FALSE(FindAlias(*holder).HasAlias(placed->UID()));
+}
+
 TEST(AliasTest, MarshalLeavesOutTheUIDAndNamesTheField) {
   struct Case {
     std::vector<std::string> words;
@@ -347,6 +410,41 @@ TEST(DescriptiveTest, RecordFieldsTheZoneLoaderReadsAreNotAttributes) {
   log.Clear();
   fromRecord(-1, recordjar::Record{{"FOO", "bar"}});
   EXPECT_THAT(log.Messages(), ElementsAre("Unknown attribute: FOO"));
+}
+
+// While the Alias moves, each answer sees it on one Thing or on none, never on both.
+TEST(AliasTest, ReadersSeeAtMostOneUIDDuringMoves) {
+  auto alias = NewAlias({"coin", "zloty"});
+  ThingPtr first = Thing::New({alias});
+  ThingPtr second = Thing::New();
+  const std::string firstUID = first->UID();
+  const std::string secondUID = second->UID();
+  const std::string strangerUID = Thing::New()->UID();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        const std::vector<std::string> aliases = alias->Aliases();
+        ASSERT_GE(aliases.size(), 2u);
+        ASSERT_LE(aliases.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(aliases.begin(), aliases.end()));
+        if (aliases.size() == 3) {
+          EXPECT_THAT(aliases[0], ::testing::AnyOf(firstUID, secondUID));
+        }
+        EXPECT_TRUE(alias->HasAlias("ZLOTY"));
+        EXPECT_FALSE(alias->HasAlias(strangerUID));
+      }
+    });
+  }
+  for (int i = 0; i < 1000; ++i) {
+    ThingPtr& from = i % 2 == 0 ? first : second;
+    ThingPtr& to = i % 2 == 0 ? second : first;
+    from->Remove({alias.get()});
+    to->Add(alias);
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
 }
 
 TEST(AliasTest, ReadersRaceWithMovesBetweenThings) {

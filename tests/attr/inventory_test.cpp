@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "attr/alias.h"
 #include "attr/internal/registry.h"
@@ -541,6 +543,105 @@ TEST(LocateTest, AnswersCopiesAndFrees) {
   EXPECT_EQ(locate->Where(), nullptr);
   EXPECT_EQ(locate->Origin(), nullptr);
   EXPECT_EQ(copy->Where(), here.get());
+}
+
+TEST(LocateTest, OriginStaysPutWhileTheThingMoves) {
+  auto home = NewInventory();
+  auto away = NewInventory();
+  has::Inventory* const h = home.get();
+  has::Inventory* const a = away.get();
+  has::Inventory* const unowned = &Inventory::Absent();  // no shared_ptr to watch it by
+  struct Step {
+    bool setOrigin;
+    has::Inventory* to;
+    has::Inventory* where;
+    has::Inventory* origin;
+  } steps[] = {
+      {true, h, nullptr, h},
+      {false, h, h, h},
+      {false, a, a, h},  // leaves its origin
+      {false, nullptr, nullptr, h},
+      {false, h, h, h},  // back home
+      {false, a, a, h},
+      {true, a, a, a},
+      {false, h, h, a},
+      {true, nullptr, h, nullptr},
+      {false, a, a, nullptr},
+      {true, unowned, a, unowned},
+      {false, unowned, unowned, unowned},
+      {false, h, h, unowned},
+  };
+  auto locate = NewLocate(nullptr);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    if (step.setOrigin) {
+      locate->SetOrigin(step.to);
+    } else {
+      locate->SetWhere(step.to);
+    }
+    auto copy = std::dynamic_pointer_cast<Locate>(locate->Copy());
+    for (const Locate* l : {locate.get(), copy.get()}) {
+      EXPECT_EQ(l->Where(), step.where) << "step " << i;
+      EXPECT_EQ(l->WhereRef().get(), step.where) << "step " << i;
+      EXPECT_EQ(l->Origin(), step.origin) << "step " << i;
+    }
+  }
+}
+
+TEST(LocateTest, AnInventoryThatGoesReadsAsNone) {
+  auto room = NewInventory();
+  auto other = NewInventory();
+  auto inIt = NewLocate(room.get());
+  inIt->SetOrigin(room.get());
+  auto copy = std::dynamic_pointer_cast<Locate>(inIt->Copy());
+  auto away = NewLocate(other.get());
+  away->SetOrigin(room.get());
+  has::InventoryPtr held = away->WhereRef();
+  room.reset();
+  for (const Locate* l : {inIt.get(), copy.get()}) {
+    EXPECT_EQ(l->Where(), nullptr);
+    EXPECT_EQ(l->WhereRef(), nullptr);
+    EXPECT_EQ(l->Origin(), nullptr);
+  }
+  EXPECT_EQ(away->Origin(), nullptr);
+  // WhereRef owns what it names.
+  has::Inventory* const where = other.get();
+  other.reset();
+  EXPECT_EQ(away->Where(), where);
+  EXPECT_EQ(held->Found(), true);
+  held.reset();
+  EXPECT_EQ(away->Where(), nullptr);
+  EXPECT_EQ(away->WhereRef(), nullptr);
+}
+
+// Readers without the inventory locks see the origin the whole time the Thing moves.
+TEST(LocateTest, ReadersRaceWithMoves) {
+  auto home = NewInventory();
+  auto away = NewInventory();
+  auto locate = NewLocate(home.get());
+  locate->SetOrigin(home.get());
+  const std::set<has::Inventory*> places{home.get(), away.get(), nullptr};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        EXPECT_EQ(locate->Origin(), home.get());
+        EXPECT_TRUE(places.contains(locate->Where()));
+        EXPECT_TRUE(places.contains(locate->WhereRef().get()));
+        auto copy = std::dynamic_pointer_cast<Locate>(locate->Copy());
+        EXPECT_EQ(copy->Origin(), home.get());
+        (void)testing_support::DumpLine(*locate);
+      }
+    });
+  }
+  for (int i = 0; i < 3000; ++i) {
+    locate->SetWhere(i % 3 == 0 ? away.get() : i % 3 == 1 ? nullptr : home.get());
+    locate->SetOrigin(home.get());
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(locate->Where(), home.get());
 }
 
 // Replaces what changes from run to run (addresses "0x..." and UIDs "#UID-...") with "P"

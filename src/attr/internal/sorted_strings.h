@@ -1,10 +1,10 @@
 #pragma once
 // SortedStrings: a small set of strings kept in one sorted vector. An alias set holds a
-// word or two; a tree of nodes would cost an allocation and some 50 bytes more per word, on
-// every copy of every Thing.
+// word or two; a tree of nodes would cost an allocation and some 50 bytes more per word.
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +24,6 @@ class SortedStrings {
   bool contains(std::string_view s) const {
     auto at = std::lower_bound(words_.begin(), words_.end(), s, std::less<>());
     return at != words_.end() && *at == s;
-  }
-  template <typename Predicate>
-  void erase_if(Predicate p) {
-    std::erase_if(words_, p);
   }
 
   const_iterator begin() const { return words_.begin(); }
