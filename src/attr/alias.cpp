@@ -100,8 +100,10 @@ bool Alias::HasAlias(std::string_view alias) const {
   // No "#UID-" word is in the set; only a word of that form can be the parent's UID.
   if (!alias.starts_with(uidPrefix)) return sets_->aliases.contains(alias);
   const std::uint64_t key = uidKey_.load(std::memory_order_acquire);
-  if (key != 0 && key != uidKey(alias)) return false;
-  return alias == parentUID();
+  if (key == 0 || key != uidKey(alias)) return false;
+  // The parent may have lost its UID since (it became a template).
+  const ThingPtr parent = SharedParent();
+  return parent != nullptr && parent->UIDKey() == key;
 }
 
 bool Alias::HasQualifier(std::string_view qualifier) const {
@@ -154,7 +156,7 @@ has::MarshaledField Alias::Marshal() const {
 
 void Alias::SetParent(Thing* parent) {
   if (!Found()) return;  // the absent object belongs to no Thing
-  uidKey_.store(parent == nullptr ? 0 : uidKey(parent->UID()), std::memory_order_release);
+  uidKey_.store(parent == nullptr ? 0 : parent->UIDKey(), std::memory_order_release);
   Attribute::SetParent(parent);
 }
 

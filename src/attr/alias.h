@@ -76,9 +76,9 @@ class Alias final : public Kind<has::Alias> {
 
   const std::shared_ptr<const Sets> sets_;  // never null
   // A scan of a room for one "#UID-..." word asks every Thing there: the key of the UID the
-  // parent had when set (its counter value + 1; 0 for none, or when it cannot be told) turns
-  // away all but the one without a lock. A UID only ever goes, so a match is still asked of
-  // the parent. Costs nothing: the allocation of a copy has room for it.
+  // parent had when set (Thing::UIDKey; 0 for none) turns away all but the one without a
+  // lock. A UID only ever goes, so a match is still asked of the parent. Costs nothing: the
+  // allocation of a copy has room for it.
   std::atomic<std::uint64_t> uidKey_{0};
 };
 

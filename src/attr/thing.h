@@ -130,6 +130,9 @@ class Thing : public std::enable_shared_from_this<Thing> {
 
   // "#UID-..." formatted from the number, or empty for a template.
   std::string UID() const;
+  // The UID as a number: its counter value + 1, or 0 for none. Cheaper than UID for
+  // comparing.
+  std::uint64_t UIDKey() const noexcept { return uid_.load(std::memory_order_relaxed); }
   const std::string& Ref() const { return ref_ ? *ref_ : noRef(); }
   // "0x... attr::Thing - uid: #UID-..." : how log lines name a Thing.
   std::string String() const;
