@@ -60,11 +60,7 @@ class Thing : public std::enable_shared_from_this<Thing> {
   template <typename I>
   I& FindAttr(std::type_identity_t<I>& prototype) const {
     if (!Offers(I::capability)) return prototype;
-    const threads::ReaderLock lock(mu_);
-    for (const AttributePtr& a : attributes_) {
-      if (a->Offers(I::capability)) return *static_cast<I*>(a->As(I::capability));
-    }
-    return prototype;
+    return findOffered<I>(prototype);
   }
   // Whether an attribute offers I's capability. Allocates nothing and leaves no reference
   // behind, so it is safe on a Thing that may be freed meanwhile.
@@ -157,6 +153,16 @@ class Thing : public std::enable_shared_from_this<Thing> {
   Thing(Key, std::uint64_t uid);
 
  private:
+  // FindAttr's scan, kept out of line: a miss, the common case, inlines to one load and a
+  // test.
+  template <typename I>
+  [[gnu::noinline]] I& findOffered(I& prototype) const {
+    const threads::ReaderLock lock(mu_);
+    for (const AttributePtr& a : attributes_) {
+      if (a->Offers(I::capability)) return *static_cast<I*>(a->As(I::capability));
+    }
+    return prototype;
+  }
   template <void (Attribute::*Hook)()>
   void runHooks(has::Capability hook);
   ThingPtr copy(bool deep) const;
