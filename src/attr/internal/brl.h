@@ -11,7 +11,6 @@
 // construction and may be read at any time without the lock.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 
 #include "threads/mutex.h"
@@ -43,11 +42,11 @@ class CAPABILITY("inventory lock") BRL {
   // A semaphore of our own rather than std::binary_semaphore: in libstdc++ 12 its release makes
   // a system call every time, and its waits (as those of std::atomic::wait) hung under
   // ThreadSanitizer in the contention test. Here a free lock costs one atomic operation each
-  // way, and waiting goes through a condition variable, which only a contended lock touches.
+  // way; only a contended one meets the parking lot (brl.cpp), where a waiter sleeps on a
+  // condition variable of its own until the holder hands it the wake-up. A world has a lock
+  // in every inventory, so the lock is these 12 bytes and the waiting machinery is shared.
   // 0: free; 1: held; 2: held, and someone may be waiting.
   std::atomic<std::uint32_t> state_{0};
-  threads::Mutex waitMu_;          // Only held briefly inside Lock and Unlock, never across them.
-  std::condition_variable woken_;  // Signalled under waitMu_ when a waited-for lock is freed.
 };
 
 }  // namespace attr::internal
