@@ -68,8 +68,7 @@ event::EventQueue::Hooks countingHooks(std::atomic<std::int64_t>& runs) {
 
 // What a timed attribute keeps of its pending event, made as the server's hook makes it.
 attr::QueuedEvent holderRecord(event::Queued queued) {
-  const event::CancelPtr cancel = queued.cancel;
-  return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
+  return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
 }
 
 // A million events queued on one thread and then cancelled: the rate of Queue, the memory
@@ -99,7 +98,7 @@ void BM_MillionQueuedThenCancelled(benchmark::State& state) {
     queued.clear();
     const std::int64_t inHolders = liveBytes.load() - before - inQueue;
 
-    for (const attr::QueuedEvent& h : holders) h.cancel();
+    for (const attr::QueuedEvent& h : holders) h.handle.Raise();
     queue.WaitIdle();
     const auto swept = std::chrono::steady_clock::now();
     const std::int64_t left = liveBytes.load() - before;

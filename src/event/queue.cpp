@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include <fmt/format.h>
@@ -42,34 +44,12 @@ std::string textOf(const EventQueue::Hooks& hooks, const attr::Thing& thing) {
   return fmt::format("{}", fmt::ptr(&thing));
 }
 
-// The name and the input share one allocation: a pending event is mostly its entry, and a
-// million of them must stay small.
-struct Entry {
-  Entry(attr::ThingPtr t, std::string_view name, std::string_view input, CancelPtr c, bool log)
-      : thing(std::move(t)),
-        cancel(std::move(c)),
-        nameSize(static_cast<std::uint32_t>(name.size())),
-        logging(log) {
-    text.reserve(name.size() + input.size());
-    text.append(name).append(input);
-  }
-
-  std::string_view name() const { return std::string_view(text).substr(0, nameSize); }
-  std::string_view input() const { return std::string_view(text).substr(nameSize); }
-
-  attr::ThingPtr thing;
-  CancelPtr cancel;
-  std::string text;  // the name, then the input
-  std::uint32_t nameSize;
-  bool logging;
-};
-
-// One element of the heap. `seq` keeps events that fall due together in the order they
-// were queued.
+// One element of the heap: the queue's share of the event's record. `seq` keeps events that
+// fall due together in the order they were queued.
 struct Slot {
   TimePoint due;
   std::uint64_t seq;
-  std::unique_ptr<Entry> entry;
+  Cancel* record;
 };
 
 // Orders the standard (max-)heap functions so that the earliest slot is at the front.
@@ -79,9 +59,12 @@ bool later(const Slot& a, const Slot& b) {
 }
 
 struct Delivery {
-  std::unique_ptr<Entry> entry;
+  Cancel* record;
   TimePoint due;
 };
+
+// A name this long or longer keeps its length after the input's.
+constexpr std::uint16_t longName = 0xFFFF;
 
 // Whole seconds of `delay`, plus a whole number of seconds below the jitter's, at least one
 // second, and never so far that the due time would leave the clock's range: a delay near the
@@ -107,12 +90,16 @@ unsigned defaultWorkers() {
 
 // The shared state of one EventQueue. Thread-safe: `mu_` guards the heap, the hand-over
 // queue and the counters; the atomics are what Cancel::Raise touches without the lock.
-// Entries (and the Things they own) are always destroyed with `mu_` released, since a
+// Records are always let go (and the Things they own destroyed) with `mu_` released, since a
 // Thing's destructor may raise other Cancels of this queue.
-class Core : public std::enable_shared_from_this<Core> {
+class Core {
  public:
   Core(Clock& clock, EventQueue::Hooks hooks, unsigned workers)
       : clock_(clock), hooks_(std::move(hooks)), workers_(workers) {}
+  // Lets go of what was queued after the stop.
+  ~Core() { DropAll(); }
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   Queued Queue(const attr::ThingPtr& thing, std::string_view input, std::chrono::nanoseconds delay,
                std::chrono::nanoseconds jitter);
@@ -126,24 +113,30 @@ class Core : public std::enable_shared_from_this<Core> {
   void DropAll();
 
  private:
-  // Whether `cancel` still belonged to the heap and is now the worker's.
-  static bool take(Cancel& cancel) {
+  // The record of a new event, with the queue's share and the first holder's.
+  Cancel* makeRecord(const attr::ThingPtr& thing, std::string_view name, std::string_view input,
+                     bool logging);
+  static std::string_view nameOf(const Cancel& c) noexcept;
+  static std::string_view inputOf(const Cancel& c) noexcept;
+  // Whether `c` still belonged to the heap and is now the worker's.
+  static bool take(Cancel& c) noexcept {
     std::uint8_t expected = Cancel::pending;
-    return cancel.state_.compare_exchange_strong(expected, Cancel::taken,
-                                                 std::memory_order_acq_rel);
+    return c.state_.compare_exchange_strong(expected, Cancel::taken, std::memory_order_acq_rel);
   }
-  static bool isRaised(const Cancel& cancel) {
-    return cancel.state_.load(std::memory_order_acquire) == Cancel::raised;
+  static bool isRaised(const Cancel& c) noexcept {
+    return c.state_.load(std::memory_order_acquire) == Cancel::raised;
   }
+  // Lets go of the queue's share of `c`, and of its Thing. Called with `mu_` released.
+  static void letGo(Cancel* c) noexcept;
 
-  // Takes up to handOverChunk due entries; answers whether more are due.
-  bool popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) REQUIRES(mu_);
-  void sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped) REQUIRES(mu_);
+  // Takes up to handOverChunk due records; answers whether more are due.
+  bool popDueLocked(std::vector<Cancel*>& dropped) REQUIRES(mu_);
+  void sweepLocked(std::vector<Cancel*>& dropped) REQUIRES(mu_);
   void shrinkLocked() REQUIRES(mu_);
   bool idleLocked() const REQUIRES(mu_);
   void finishedLocked(std::size_t n) REQUIRES(mu_);
-  void deliver(Entry& e, TimePoint due);
-  void logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const;
+  void deliver(Cancel& e, TimePoint due);
+  void logDropped(const std::vector<Cancel*>& dropped) const;
 
   // Constant after construction.
   Clock& clock_;
@@ -157,11 +150,11 @@ class Core : public std::enable_shared_from_this<Core> {
   std::vector<Slot> heap_ GUARDED_BY(mu_);
   std::deque<Delivery> ready_ GUARDED_BY(mu_);
   std::uint64_t nextSeq_ GUARDED_BY(mu_) = 0;
-  // Entries taken from the heap and not yet run or dropped.
+  // Records taken from the heap and not yet run or dropped.
   std::size_t busy_ GUARDED_BY(mu_) = 0;
   bool stopping_ GUARDED_BY(mu_) = false;
 
-  // Raised entries still in the heap; it may lag behind, or briefly dip below zero, while
+  // Raised records still in the heap; it may lag behind, or briefly dip below zero, while
   // a raise and the timer thread cross.
   std::atomic<std::int64_t> cancelled_{0};
   // A copy of heap_.size(), so that a raise can tell whether a sweep is worth it.
@@ -170,28 +163,78 @@ class Core : public std::enable_shared_from_this<Core> {
   std::atomic<bool> sweepWanted_{false};
 };
 
+Cancel* Core::makeRecord(const attr::ThingPtr& thing, std::string_view name, std::string_view input,
+                         bool logging) {
+  assert(input.size() <= UINT32_MAX && name.size() <= UINT32_MAX);
+  const bool isLong = name.size() >= longName;
+  const std::size_t lengths = sizeof(std::uint32_t) * (isLong ? 2 : 1);
+  void* memory = ::operator new(sizeof(Cancel) + lengths + name.size() + input.size());
+  auto* c = new (memory)
+      Cancel(this, thing, isLong ? longName : static_cast<std::uint16_t>(name.size()), logging);
+  char* tail = reinterpret_cast<char*>(c) + sizeof(Cancel);
+  const auto inputSize = static_cast<std::uint32_t>(input.size());
+  std::memcpy(tail, &inputSize, sizeof inputSize);
+  if (isLong) {
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    std::memcpy(tail + sizeof inputSize, &nameSize, sizeof nameSize);
+  }
+  tail += lengths;
+  if (!name.empty()) std::memcpy(tail, name.data(), name.size());
+  if (!input.empty()) std::memcpy(tail + name.size(), input.data(), input.size());
+  return c;
+}
+
+std::string_view Core::nameOf(const Cancel& c) noexcept {
+  const char* tail = reinterpret_cast<const char*>(&c) + sizeof(Cancel);
+  if (c.nameSize_ != longName) return {tail + sizeof(std::uint32_t), c.nameSize_};
+  std::uint32_t size = 0;
+  std::memcpy(&size, tail + sizeof(std::uint32_t), sizeof size);
+  return {tail + 2 * sizeof(std::uint32_t), size};
+}
+
+std::string_view Core::inputOf(const Cancel& c) noexcept {
+  const char* tail = reinterpret_cast<const char*>(&c) + sizeof(Cancel);
+  std::uint32_t size = 0;
+  std::memcpy(&size, tail, sizeof size);
+  const std::string_view name = nameOf(c);
+  return {name.data() + name.size(), size};
+}
+
+void Core::letGo(Cancel* c) noexcept {
+  // A raise still telling this queue must be over first: once the queue has let go of the
+  // record, it may be destroyed.
+  while (c->state_.load(std::memory_order_acquire) == Cancel::raising) std::this_thread::yield();
+  c->thing_.reset();
+  c->release();
+}
+
 Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
                    std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
   assert(thing != nullptr && "an event needs a Thing to act as");
-  std::string name = hooks_.findName ? hooks_.findName(*thing) : std::string(unknownName);
   const bool logging = config::Debug.Events;
   const TimePoint now = clock_.Now();
   const std::chrono::seconds td = actualDelay(delay, jitter, now);
   const TimePoint due = now + td;
 
-  auto cancel = std::make_shared<Cancel>(Cancel::Key{}, weak_from_this());
-  auto entry = std::make_unique<Entry>(thing, name, input, cancel, logging);
-  // Logged before the entry is visible to the timer thread, so that its delivery can never
+  Cancel* record = nullptr;
+  if (hooks_.findName) {
+    const std::string name = hooks_.findName(*thing);
+    record = makeRecord(thing, name, input, logging);
+  } else {
+    record = makeRecord(thing, unknownName, input, logging);
+  }
+  CancelPtr cancel(record);  // the holder's share; the heap's is the slot
+  // Logged before the record is visible to the timer thread, so that its delivery can never
   // be logged first.
   if (logging) {
     logging::Printf("Event queued in {} for {}: {} Input: {}", recordjar::encode::DurationText(td),
-                    textOf(hooks_, *thing), text::Quote(entry->name()),
-                    text::Quote(entry->input()));
+                    textOf(hooks_, *thing), text::Quote(nameOf(*record)),
+                    text::Quote(inputOf(*record)));
   }
 
   const threads::BlockingLock lock(mu_, "event queue");
   const std::uint64_t seq = nextSeq_++;
-  heap_.push_back(Slot{due, seq, std::move(entry)});
+  heap_.push_back(Slot{due, seq, record});
   std::push_heap(heap_.begin(), heap_.end(), later);
   heapSize_.store(heap_.size(), std::memory_order_relaxed);
   // The timer thread sleeps until the earliest due time; only a new earliest one changes that.
@@ -212,7 +255,7 @@ void Core::OnRaised() noexcept {
 
 void Core::TimerLoop() {
   threads::UniqueLock lock(mu_);
-  std::vector<std::unique_ptr<Entry>> dropped;
+  std::vector<Cancel*> dropped;
   while (!stopping_) {
     if (sweepWanted_.exchange(false)) sweepLocked(dropped);
     const bool more = popDueLocked(dropped);
@@ -221,6 +264,7 @@ void Core::TimerLoop() {
       busy_ += n;
       lock.unlock();
       logDropped(dropped);
+      for (Cancel* c : dropped) letGo(c);
       dropped.clear();
       lock.lock();
       finishedLocked(n);
@@ -238,22 +282,22 @@ void Core::TimerLoop() {
   }
 }
 
-bool Core::popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
+bool Core::popDueLocked(std::vector<Cancel*>& dropped) {
   const TimePoint now = clock_.Now();
   std::size_t handed = 0;
   std::size_t taken = 0;
   for (; taken < handOverChunk && !heap_.empty() && heap_.front().due <= now; ++taken) {
     std::pop_heap(heap_.begin(), heap_.end(), later);
-    Slot slot = std::move(heap_.back());
+    const Slot slot = heap_.back();
     heap_.pop_back();
-    if (take(*slot.entry->cancel)) {
-      ready_.push_back(Delivery{std::move(slot.entry), slot.due});
+    if (take(*slot.record)) {
+      ready_.push_back(Delivery{slot.record, slot.due});
       ++busy_;
       ++handed;
       continue;
     }
     cancelled_.fetch_sub(1, std::memory_order_relaxed);
-    dropped.push_back(std::move(slot.entry));
+    dropped.push_back(slot.record);
   }
   heapSize_.store(heap_.size(), std::memory_order_relaxed);
   shrinkLocked();
@@ -262,13 +306,13 @@ bool Core::popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
   return taken == handOverChunk && !heap_.empty() && heap_.front().due <= now;
 }
 
-void Core::sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
+void Core::sweepLocked(std::vector<Cancel*>& dropped) {
   const std::int64_t c = cancelled_.load(std::memory_order_relaxed);
   if (c < minSweep || c * 2 <= static_cast<std::int64_t>(heap_.size())) return;
   auto kept = std::partition(heap_.begin(), heap_.end(),
-                             [](const Slot& s) { return !isRaised(*s.entry->cancel); });
+                             [](const Slot& s) { return !isRaised(*s.record); });
   const auto removed = static_cast<std::int64_t>(heap_.end() - kept);
-  for (auto it = kept; it != heap_.end(); ++it) dropped.push_back(std::move(it->entry));
+  for (auto it = kept; it != heap_.end(); ++it) dropped.push_back(it->record);
   heap_.erase(kept, heap_.end());
   std::make_heap(heap_.begin(), heap_.end(), later);
   cancelled_.fetch_sub(removed, std::memory_order_relaxed);
@@ -301,13 +345,13 @@ void Core::WorkerLoop() {
     // A share of what is waiting, so that one lock round serves several events.
     const std::size_t share = std::min(maxTake, (ready_.size() + workers_ - 1) / workers_);
     for (std::size_t i = 0; i < share; ++i) {
-      mine.push_back(std::move(ready_.front()));
+      mine.push_back(ready_.front());
       ready_.pop_front();
     }
     lock.unlock();
-    for (Delivery& d : mine) {
-      deliver(*d.entry, d.due);
-      d.entry.reset();
+    for (const Delivery& d : mine) {
+      deliver(*d.record, d.due);
+      letGo(d.record);
     }
     const std::size_t n = mine.size();
     mine.clear();
@@ -316,37 +360,38 @@ void Core::WorkerLoop() {
   }
 }
 
-void Core::deliver(Entry& e, TimePoint due) {
-  if (e.logging) {
+void Core::deliver(Cancel& e, TimePoint due) {
+  const attr::ThingPtr& thing = e.thing_;
+  if (e.logging_) {
     logging::Printf("Event delivered (delayed {}) for {}: {} Input: {}",
-                    recordjar::encode::DurationText(clock_.Now() - due), textOf(hooks_, *e.thing),
-                    text::Quote(e.name()), text::Quote(e.input()));
+                    recordjar::encode::DurationText(clock_.Now() - due), textOf(hooks_, *thing),
+                    text::Quote(nameOf(e)), text::Quote(inputOf(e)));
   }
   // With Debug.Panic the exception leaves the worker thread, and std::terminate ends the
   // process with the exception's report, as a failure anywhere else would.
   if (config::Debug.Panic) {
-    hooks_.script(e.thing, e.input());
+    hooks_.script(thing, inputOf(e));
     return;
   }
   std::string what;
   try {
-    hooks_.script(e.thing, e.input());
+    hooks_.script(thing, inputOf(e));
     return;
   } catch (const std::exception& ex) {
     what = ex.what();
   } catch (...) {
     what = "unknown exception";
   }
-  logging::Printf("EVENT PANICKED {}: {} Input: {}", textOf(hooks_, *e.thing),
-                  text::Quote(e.name()), text::Quote(e.input()));
+  logging::Printf("EVENT PANICKED {}: {} Input: {}", textOf(hooks_, *thing), text::Quote(nameOf(e)),
+                  text::Quote(inputOf(e)));
   logging::Printf("{}: {}", what, noStackTrace);
 }
 
-void Core::logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const {
-  for (const auto& e : dropped) {
-    if (!e->logging) continue;
-    logging::Printf("Event cancelled for {}: {} Input: {}", textOf(hooks_, *e->thing),
-                    text::Quote(e->name()), text::Quote(e->input()));
+void Core::logDropped(const std::vector<Cancel*>& dropped) const {
+  for (const Cancel* e : dropped) {
+    if (!e->logging_) continue;
+    logging::Printf("Event cancelled for {}: {} Input: {}", textOf(hooks_, *e->thing_),
+                    text::Quote(nameOf(*e)), text::Quote(inputOf(*e)));
   }
 }
 
@@ -377,15 +422,34 @@ void Core::DropAll() {
     ready.swap(ready_);
     heapSize_.store(0, std::memory_order_relaxed);
   }
-  // Destroyed here, with the lock released.
+  // Let go here, with the lock released. A pending record is marked taken first, so that a
+  // later raise leaves this queue alone.
+  for (const Slot& s : heap) {
+    take(*s.record);
+    letGo(s.record);
+  }
+  for (const Delivery& d : ready) letGo(d.record);
 }
 
 }  // namespace internal
 
 void Cancel::Raise() noexcept {
   std::uint8_t expected = pending;
-  if (!state_.compare_exchange_strong(expected, raised, std::memory_order_acq_rel)) return;
-  if (auto core = core_.lock()) core->OnRaised();
+  if (!state_.compare_exchange_strong(expected, raising, std::memory_order_acq_rel)) return;
+  core_->OnRaised();
+  state_.store(raised, std::memory_order_release);
+}
+
+void Cancel::destroy(Cancel* c) noexcept {
+  c->~Cancel();
+  ::operator delete(static_cast<void*>(c));
+}
+
+attr::EventHandle CancelPtr::Handle() && noexcept {
+  static constexpr attr::EventHandle::Ops ops{
+      [](void* p) noexcept { static_cast<Cancel*>(p)->Raise(); },
+      [](void* p) noexcept { static_cast<Cancel*>(p)->release(); }};
+  return attr::EventHandle(std::exchange(p_, nullptr), &ops);
 }
 
 EventQueue::EventQueue(Clock& clock, Hooks hooks, unsigned workers)
