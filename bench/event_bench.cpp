@@ -93,18 +93,22 @@ void BM_MillionQueuedThenCancelled(benchmark::State& state) {
       queued.push_back(queue.Queue(thing, input, std::chrono::seconds(60 + i % 600), 0s));
     }
     const auto end = std::chrono::steady_clock::now();
+    // Counted once the timer thread has taken every new event into its heap (nothing is due,
+    // so this returns at once after that), not while it is still growing the heap.
+    queue.WaitIdle();
     const std::int64_t inQueue = liveBytes.load() - before;
     for (event::Queued& q : queued) holders.push_back(holderRecord(std::move(q)));
     queued.clear();
     const std::int64_t inHolders = liveBytes.load() - before - inQueue;
 
+    const auto raising = std::chrono::steady_clock::now();
     for (const attr::QueuedEvent& h : holders) h.handle.Raise();
     queue.WaitIdle();
     const auto swept = std::chrono::steady_clock::now();
     const std::int64_t left = liveBytes.load() - before;
 
     const double queueSeconds = std::chrono::duration<double>(end - start).count();
-    const double cancelSeconds = std::chrono::duration<double>(swept - end).count();
+    const double cancelSeconds = std::chrono::duration<double>(swept - raising).count();
     state.SetIterationTime(queueSeconds);
     state.counters["queue_per_s"] = static_cast<double>(n) / queueSeconds;
     state.counters["cancel_and_sweep_per_s"] = static_cast<double>(n) / cancelSeconds;

@@ -1,11 +1,13 @@
 #include "event/queue.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -34,6 +36,11 @@ constexpr std::int64_t minSweep = 64;
 // The timer thread hands due events over in chunks, so that the workers can start on a
 // large batch while the rest is still being taken from the heap.
 constexpr std::size_t handOverChunk = 1024;
+// Newly queued events wait in one of these stages, picked by the queueing thread, until the
+// timer thread moves them into the heap; threads queueing side by side then rarely meet.
+constexpr std::size_t stageCount = 16;
+// A stage this full wakes the timer thread to empty it.
+constexpr std::size_t stageWake = 1024;
 // The most a worker takes at once; smaller shares when there is less to do keep the pool
 // busy to the end of a batch.
 constexpr std::size_t maxTake = 64;
@@ -81,6 +88,33 @@ std::chrono::seconds actualDelay(std::chrono::nanoseconds delay, std::chrono::na
   const std::int64_t room = (TimePoint::max() - now) / 1s;
   return std::chrono::seconds(std::min(td, room));
 }
+
+// The stage of the calling thread: threads take stages in turn as they first queue.
+std::size_t myStage() {
+  static std::atomic<std::size_t> next{0};
+  thread_local const std::size_t mine = next.fetch_add(1, std::memory_order_relaxed) % stageCount;
+  return mine;
+}
+
+// A lock held for a few instructions at a time, by a thread queueing and by the timer thread.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
+// Newly queued slots, not yet in the heap.
+struct alignas(64) Stage {
+  SpinLock mu;
+  std::vector<Slot> slots;  // guarded by mu
+};
 
 unsigned defaultWorkers() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
@@ -133,7 +167,11 @@ class Core {
   bool popDueLocked(std::vector<Cancel*>& dropped) REQUIRES(mu_);
   void sweepLocked(std::vector<Cancel*>& dropped) REQUIRES(mu_);
   void shrinkLocked() REQUIRES(mu_);
-  bool idleLocked() const REQUIRES(mu_);
+  bool idleLocked() REQUIRES(mu_);
+  // Moves the staged slots into the heap, and wakes the timer thread for a new earliest one.
+  void mergeLocked() REQUIRES(mu_);
+  // Whether any stage holds a slot.
+  bool staged() const;
   void finishedLocked(std::size_t n) REQUIRES(mu_);
   void deliver(Cancel& e, TimePoint due);
   void logDropped(const std::vector<Cancel*>& dropped) const;
@@ -149,7 +187,14 @@ class Core {
   std::condition_variable idleCv_;   // the queue may have become idle
   std::vector<Slot> heap_ GUARDED_BY(mu_);
   std::deque<Delivery> ready_ GUARDED_BY(mu_);
-  std::uint64_t nextSeq_ GUARDED_BY(mu_) = 0;
+  // Lock order: mu_, then a stage's lock. A stage's lock is never held while taking mu_.
+  mutable std::array<Stage, stageCount> stages_;
+  std::vector<Slot> spare_ GUARDED_BY(mu_);  // swapped in for a stage's slots by the merge
+  // The due time the timer thread sleeps until: a new event due earlier wakes it. Written
+  // under mu_ before the timer thread looks at the stages, read under a stage's lock.
+  std::atomic<TimePoint::rep> wakeAt_{TimePoint::max().time_since_epoch().count()};
+  // Orders events due together by the order they were queued in.
+  std::atomic<std::uint64_t> nextSeq_{0};
   // Records taken from the heap and not yet run or dropped.
   std::size_t busy_ GUARDED_BY(mu_) = 0;
   bool stopping_ GUARDED_BY(mu_) = false;
@@ -157,7 +202,8 @@ class Core {
   // Raised records still in the heap; it may lag behind, or briefly dip below zero, while
   // a raise and the timer thread cross.
   std::atomic<std::int64_t> cancelled_{0};
-  // A copy of heap_.size(), so that a raise can tell whether a sweep is worth it.
+  // A copy of heap_.size() (the stages not counted), so that a raise can tell whether a sweep
+  // is worth it.
   std::atomic<std::size_t> heapSize_{0};
   // Set by the raise that tips the balance, cleared by the timer thread when it sweeps.
   std::atomic<bool> sweepWanted_{false};
@@ -232,13 +278,21 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
                     text::Quote(inputOf(*record)));
   }
 
-  const threads::BlockingLock lock(mu_, "event queue");
-  const std::uint64_t seq = nextSeq_++;
-  heap_.push_back(Slot{due, seq, record});
-  std::push_heap(heap_.begin(), heap_.end(), later);
-  heapSize_.store(heap_.size(), std::memory_order_relaxed);
-  // The timer thread sleeps until the earliest due time; only a new earliest one changes that.
-  if (heap_.front().seq == seq) timerCv_.notify_one();
+  const std::uint64_t seq = nextSeq_.fetch_add(1, std::memory_order_relaxed);
+  bool wake = false;
+  {
+    Stage& stage = stages_[myStage()];
+    const std::lock_guard lock(stage.mu);
+    stage.slots.push_back(Slot{due, seq, record});
+    // The timer thread sleeps until the earliest due time; only a new earliest one changes
+    // that, or a stage that should be emptied.
+    wake = due.time_since_epoch().count() < wakeAt_.load(std::memory_order_relaxed) ||
+           stage.slots.size() == stageWake;
+  }
+  if (wake) {
+    const threads::BlockingLock lock(mu_, "event queue");
+    timerCv_.notify_one();
+  }
   return Queued{std::move(cancel), due};
 }
 
@@ -257,6 +311,7 @@ void Core::TimerLoop() {
   threads::UniqueLock lock(mu_);
   std::vector<Cancel*> dropped;
   while (!stopping_) {
+    mergeLocked();
     if (sweepWanted_.exchange(false)) sweepLocked(dropped);
     const bool more = popDueLocked(dropped);
     if (!dropped.empty()) {
@@ -266,6 +321,8 @@ void Core::TimerLoop() {
       logDropped(dropped);
       for (Cancel* c : dropped) letGo(c);
       dropped.clear();
+      // After a large sweep; a chunk's worth of room is enough otherwise.
+      if (dropped.capacity() > 4 * handOverChunk) dropped = std::vector<Cancel*>();
       lock.lock();
       finishedLocked(n);
       continue;
@@ -278,7 +335,12 @@ void Core::TimerLoop() {
     }
     // A sweep that found nothing left to drop ends a wait for idleness too.
     if (idleLocked()) idleCv_.notify_all();
-    clock_.WaitUntil(lock.native(), timerCv_, heap_.empty() ? TimePoint::max() : heap_.front().due);
+    const TimePoint wakeAt = heap_.empty() ? TimePoint::max() : heap_.front().due;
+    wakeAt_.store(wakeAt.time_since_epoch().count(), std::memory_order_relaxed);
+    // A thread that staged an event before the store above is seen here; one after it sees
+    // the store (the stage's lock orders the two) and wakes this thread if need be.
+    if (staged()) continue;
+    clock_.WaitUntil(lock.native(), timerCv_, wakeAt);
   }
 }
 
@@ -306,6 +368,34 @@ bool Core::popDueLocked(std::vector<Cancel*>& dropped) {
   return taken == handOverChunk && !heap_.empty() && heap_.front().due <= now;
 }
 
+void Core::mergeLocked() {
+  const TimePoint earliest = heap_.empty() ? TimePoint::max() : heap_.front().due;
+  for (Stage& stage : stages_) {
+    {
+      const std::lock_guard lock(stage.mu);
+      if (stage.slots.empty()) continue;
+      spare_.swap(stage.slots);
+    }
+    for (const Slot& slot : spare_) {
+      heap_.push_back(slot);
+      std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+    spare_.clear();
+    // A stage the timer thread was slow to empty grew large; its room is not kept.
+    if (spare_.capacity() > 4 * stageWake) spare_ = std::vector<Slot>();
+  }
+  heapSize_.store(heap_.size(), std::memory_order_relaxed);
+  if (!heap_.empty() && heap_.front().due < earliest) timerCv_.notify_one();
+}
+
+bool Core::staged() const {
+  for (Stage& stage : stages_) {
+    const std::lock_guard lock(stage.mu);
+    if (!stage.slots.empty()) return true;
+  }
+  return false;
+}
+
 void Core::sweepLocked(std::vector<Cancel*>& dropped) {
   const std::int64_t c = cancelled_.load(std::memory_order_relaxed);
   if (c < minSweep || c * 2 <= static_cast<std::int64_t>(heap_.size())) return;
@@ -326,8 +416,10 @@ void Core::shrinkLocked() {
   if (heap_.capacity() > 1024 && heap_.capacity() > 4 * heap_.size()) heap_.shrink_to_fit();
 }
 
-bool Core::idleLocked() const {
+bool Core::idleLocked() {
   if (busy_ != 0 || sweepWanted_.load()) return false;
+  // A staged event may be due already.
+  mergeLocked();
   return heap_.empty() || heap_.front().due > clock_.Now();
 }
 
@@ -402,7 +494,12 @@ void Core::WaitIdle() {
 
 std::size_t Core::Pending() const {
   const threads::MutexLock lock(mu_);
-  return heap_.size();
+  std::size_t n = heap_.size();
+  for (Stage& stage : stages_) {
+    const std::lock_guard stageLock(stage.mu);
+    n += stage.slots.size();
+  }
+  return n;
 }
 
 void Core::RequestStop() {
@@ -418,6 +515,7 @@ void Core::DropAll() {
   std::deque<Delivery> ready;
   {
     const threads::MutexLock lock(mu_);
+    mergeLocked();
     heap.swap(heap_);
     ready.swap(ready_);
     heapSize_.store(0, std::memory_order_relaxed);
