@@ -192,16 +192,17 @@ class Core {
   std::vector<Slot> spare_ GUARDED_BY(mu_);  // swapped in for a stage's slots by the merge
   // The due time the timer thread sleeps until: a new event due earlier wakes it. Written
   // under mu_ before the timer thread looks at the stages, read under a stage's lock.
-  std::atomic<TimePoint::rep> wakeAt_{TimePoint::max().time_since_epoch().count()};
+  // Each on a line of its own, away from what the timer thread writes all the time.
+  alignas(64) std::atomic<TimePoint::rep> wakeAt_{TimePoint::max().time_since_epoch().count()};
   // Orders events due together by the order they were queued in.
-  std::atomic<std::uint64_t> nextSeq_{0};
+  alignas(64) std::atomic<std::uint64_t> nextSeq_{0};
   // Records taken from the heap and not yet run or dropped.
   std::size_t busy_ GUARDED_BY(mu_) = 0;
   bool stopping_ GUARDED_BY(mu_) = false;
 
   // Raised records still in the heap; it may lag behind, or briefly dip below zero, while
   // a raise and the timer thread cross.
-  std::atomic<std::int64_t> cancelled_{0};
+  alignas(64) std::atomic<std::int64_t> cancelled_{0};
   // A copy of heap_.size() (the stages not counted), so that a raise can tell whether a sweep
   // is worth it.
   std::atomic<std::size_t> heapSize_{0};
