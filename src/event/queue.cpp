@@ -123,7 +123,8 @@ unsigned defaultWorkers() {
 }  // namespace
 
 // The shared state of one EventQueue. Thread-safe: `mu_` guards the heap, the hand-over
-// queue and the counters; the atomics are what Cancel::Raise touches without the lock.
+// queue and the counters; each stage has a lock of its own, taken after `mu_` or alone; the
+// atomics are what Queue and Cancel::Raise touch without `mu_`.
 // Records are always let go (and the Things they own destroyed) with `mu_` released, since a
 // Thing's destructor may raise other Cancels of this queue.
 class Core {
@@ -270,7 +271,8 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
   } else {
     record = makeRecord(thing, unknownName, input, logging);
   }
-  CancelPtr cancel(record);  // the holder's share; the heap's is the slot
+  CancelPtr cancel(record);     // the holder's share
+  CancelPtr heapShare(record);  // the slot's, should anything throw before it is staged
   // Logged before the record is visible to the timer thread, so that its delivery can never
   // be logged first.
   if (logging) {
@@ -285,6 +287,7 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
     Stage& stage = stages_[myStage()];
     const std::lock_guard lock(stage.mu);
     stage.slots.push_back(Slot{due, seq, record});
+    heapShare.p_ = nullptr;
     // The timer thread sleeps until the earliest due time; only a new earliest one changes
     // that, or a stage that should be emptied.
     wake = due.time_since_epoch().count() < wakeAt_.load(std::memory_order_relaxed) ||

@@ -6,8 +6,10 @@
 // Thing in log lines). It uses only the settings, the log and the text helpers.
 //
 // One timer thread sleeps on a min-heap of due times and hands what falls due to a few worker
-// threads, which run the command through the Script hook. Nothing waits per event, so pending
-// events cost only their heap entry. Cancelled entries stay in the heap until they fall due or
+// threads, which run the command through the Script hook. A new event waits in a stage of the
+// queueing thread until the timer thread moves it into the heap, so threads queueing side by
+// side share no lock. Nothing waits per event, so pending events cost only their heap slot and
+// their one record (see Cancel). Cancelled entries stay in the heap until they fall due or
 // until they make up more than half of it, when the timer thread sweeps them out.
 
 #include <atomic>
