@@ -38,6 +38,7 @@ class EventHandle {
 
   EventHandle(EventHandle&& o) noexcept : p_(std::exchange(o.p_, nullptr)), ops_(o.ops_) {}
   EventHandle& operator=(EventHandle&& o) noexcept {
+    if (this == &o) return *this;
     EventHandle gone(std::move(*this));
     p_ = std::exchange(o.p_, nullptr);
     ops_ = o.ops_;

@@ -77,7 +77,8 @@ class Cancel {
   const bool logging_;
   // The name's length, or longName when it is kept before the input's length.
   const std::uint16_t nameSize_;
-  // Cleared once the queue is done with the record; a raise touches it only while pending.
+  // The record's queue; a raise reaches it only while the event is pending, and the queue
+  // waits out a raise that is telling it before it lets go of the record.
   internal::Core* const core_;
   // Touched only by the queue.
   attr::ThingPtr thing_;
