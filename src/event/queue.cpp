@@ -113,7 +113,8 @@ class SpinLock {
 // Newly queued slots, not yet in the heap.
 struct alignas(64) Stage {
   SpinLock mu;
-  std::vector<Slot> slots;  // guarded by mu
+  std::vector<Slot> slots;                // guarded by mu
+  TimePoint earliest = TimePoint::max();  // of `slots`; guarded by mu
 };
 
 unsigned defaultWorkers() {
@@ -158,8 +159,9 @@ class Core {
     std::uint8_t expected = Cancel::pending;
     return c.state_.compare_exchange_strong(expected, Cancel::taken, std::memory_order_acq_rel);
   }
+  // Raised, or being raised: letGo waits for the raise to be over.
   static bool isRaised(const Cancel& c) noexcept {
-    return c.state_.load(std::memory_order_acquire) == Cancel::raised;
+    return c.state_.load(std::memory_order_acquire) != Cancel::pending;
   }
   // Lets go of the queue's share of `c`, and of its Thing. Called with `mu_` released.
   static void letGo(Cancel* c) noexcept;
@@ -171,8 +173,8 @@ class Core {
   bool idleLocked() REQUIRES(mu_);
   // Moves the staged slots into the heap, and wakes the timer thread for a new earliest one.
   void mergeLocked() REQUIRES(mu_);
-  // Whether any stage holds a slot.
-  bool staged() const;
+  // Whether a stage holds a slot due before `wakeAt`, or is full enough to be emptied.
+  bool stageWants(TimePoint wakeAt) const;
   void finishedLocked(std::size_t n) REQUIRES(mu_);
   void deliver(Cancel& e, TimePoint due);
   void logDropped(const std::vector<Cancel*>& dropped) const;
@@ -195,6 +197,9 @@ class Core {
   // under mu_ before the timer thread looks at the stages, read under a stage's lock.
   // Each on a line of its own, away from what the timer thread writes all the time.
   alignas(64) std::atomic<TimePoint::rep> wakeAt_{TimePoint::max().time_since_epoch().count()};
+  // Whether the timer thread sleeps, or is about to: written under mu_, read and cleared under
+  // a stage's lock by the thread that wakes it.
+  std::atomic<bool> asleep_{false};
   // Orders events due together by the order they were queued in.
   alignas(64) std::atomic<std::uint64_t> nextSeq_{0};
   // Records taken from the heap and not yet run or dropped.
@@ -288,10 +293,14 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
     const std::lock_guard lock(stage.mu);
     stage.slots.push_back(Slot{due, seq, record});
     heapShare.p_ = nullptr;
+    stage.earliest = std::min(stage.earliest, due);
     // The timer thread sleeps until the earliest due time; only a new earliest one changes
-    // that, or a stage that should be emptied.
-    wake = due.time_since_epoch().count() < wakeAt_.load(std::memory_order_relaxed) ||
-           stage.slots.size() == stageWake;
+    // that, or a stage that should be emptied. Awake, it looks at the stages before it sleeps
+    // again; asleep, the first thread to find it so wakes it.
+    wake = (due.time_since_epoch().count() < wakeAt_.load(std::memory_order_relaxed) ||
+            stage.slots.size() >= stageWake) &&
+           asleep_.load(std::memory_order_relaxed) &&
+           asleep_.exchange(false, std::memory_order_relaxed);
   }
   if (wake) {
     const threads::BlockingLock lock(mu_, "event queue");
@@ -341,10 +350,15 @@ void Core::TimerLoop() {
     if (idleLocked()) idleCv_.notify_all();
     const TimePoint wakeAt = heap_.empty() ? TimePoint::max() : heap_.front().due;
     wakeAt_.store(wakeAt.time_since_epoch().count(), std::memory_order_relaxed);
-    // A thread that staged an event before the store above is seen here; one after it sees
-    // the store (the stage's lock orders the two) and wakes this thread if need be.
-    if (staged()) continue;
+    asleep_.store(true, std::memory_order_relaxed);
+    // A thread that staged an event before the stores above is seen here; one after them sees
+    // them (the stage's lock orders the two) and wakes this thread if need be.
+    if (stageWants(wakeAt)) {
+      asleep_.store(false, std::memory_order_relaxed);
+      continue;
+    }
     clock_.WaitUntil(lock.native(), timerCv_, wakeAt);
+    asleep_.store(false, std::memory_order_relaxed);
   }
 }
 
@@ -379,6 +393,7 @@ void Core::mergeLocked() {
       const std::lock_guard lock(stage.mu);
       if (stage.slots.empty()) continue;
       spare_.swap(stage.slots);
+      stage.earliest = TimePoint::max();
     }
     for (const Slot& slot : spare_) {
       heap_.push_back(slot);
@@ -392,15 +407,17 @@ void Core::mergeLocked() {
   if (!heap_.empty() && heap_.front().due < earliest) timerCv_.notify_one();
 }
 
-bool Core::staged() const {
+bool Core::stageWants(TimePoint wakeAt) const {
   for (Stage& stage : stages_) {
     const std::lock_guard lock(stage.mu);
-    if (!stage.slots.empty()) return true;
+    if (stage.earliest < wakeAt || stage.slots.size() >= stageWake) return true;
   }
   return false;
 }
 
 void Core::sweepLocked(std::vector<Cancel*>& dropped) {
+  // Judged on everything queued, the stages included.
+  mergeLocked();
   const std::int64_t c = cancelled_.load(std::memory_order_relaxed);
   if (c < minSweep || c * 2 <= static_cast<std::int64_t>(heap_.size())) return;
   auto kept = std::partition(heap_.begin(), heap_.end(),
