@@ -77,9 +77,8 @@ int main(int argc, char** argv) {
                           {[](const attr::ThingPtr&, std::string_view) { return ""; }, {}});
   attr::QueueEvent = [&queue](const attr::ThingPtr& thing, std::string_view input,
                               std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-    const event::Queued queued = queue.Queue(thing, input, delay, jitter);
-    const event::CancelPtr cancel = queued.cancel;
-    return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
+    event::Queued queued = queue.Queue(thing, input, delay, jitter);
+    return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
   };
 
   // The best of three readings, the files in the page cache for both measurements alike.

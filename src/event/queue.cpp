@@ -1,10 +1,14 @@
 #include "event/queue.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
+#include <new>
 #include <utility>
 
 #include <fmt/format.h>
@@ -32,6 +36,11 @@ constexpr std::int64_t minSweep = 64;
 // The timer thread hands due events over in chunks, so that the workers can start on a
 // large batch while the rest is still being taken from the heap.
 constexpr std::size_t handOverChunk = 1024;
+// Newly queued events wait in one of these stages, picked by the queueing thread, until the
+// timer thread moves them into the heap; threads queueing side by side then rarely meet.
+constexpr std::size_t stageCount = 16;
+// A stage this full wakes the timer thread to empty it.
+constexpr std::size_t stageWake = 1024;
 // The most a worker takes at once; smaller shares when there is less to do keep the pool
 // busy to the end of a batch.
 constexpr std::size_t maxTake = 64;
@@ -42,34 +51,12 @@ std::string textOf(const EventQueue::Hooks& hooks, const attr::Thing& thing) {
   return fmt::format("{}", fmt::ptr(&thing));
 }
 
-// The name and the input share one allocation: a pending event is mostly its entry, and a
-// million of them must stay small.
-struct Entry {
-  Entry(attr::ThingPtr t, std::string_view name, std::string_view input, CancelPtr c, bool log)
-      : thing(std::move(t)),
-        cancel(std::move(c)),
-        nameSize(static_cast<std::uint32_t>(name.size())),
-        logging(log) {
-    text.reserve(name.size() + input.size());
-    text.append(name).append(input);
-  }
-
-  std::string_view name() const { return std::string_view(text).substr(0, nameSize); }
-  std::string_view input() const { return std::string_view(text).substr(nameSize); }
-
-  attr::ThingPtr thing;
-  CancelPtr cancel;
-  std::string text;  // the name, then the input
-  std::uint32_t nameSize;
-  bool logging;
-};
-
-// One element of the heap. `seq` keeps events that fall due together in the order they
-// were queued.
+// One element of the heap: the queue's share of the event's record. `seq` keeps events that
+// fall due together in the order they were queued.
 struct Slot {
   TimePoint due;
   std::uint64_t seq;
-  std::unique_ptr<Entry> entry;
+  Cancel* record;
 };
 
 // Orders the standard (max-)heap functions so that the earliest slot is at the front.
@@ -79,9 +66,12 @@ bool later(const Slot& a, const Slot& b) {
 }
 
 struct Delivery {
-  std::unique_ptr<Entry> entry;
+  Cancel* record;
   TimePoint due;
 };
+
+// A name this long or longer keeps its length after the input's.
+constexpr std::uint16_t longName = 0xFFFF;
 
 // Whole seconds of `delay`, plus a whole number of seconds below the jitter's, at least one
 // second, and never so far that the due time would leave the clock's range: a delay near the
@@ -99,6 +89,34 @@ std::chrono::seconds actualDelay(std::chrono::nanoseconds delay, std::chrono::na
   return std::chrono::seconds(std::min(td, room));
 }
 
+// The stage of the calling thread: threads take stages in turn as they first queue.
+std::size_t myStage() {
+  static std::atomic<std::size_t> next{0};
+  thread_local const std::size_t mine = next.fetch_add(1, std::memory_order_relaxed) % stageCount;
+  return mine;
+}
+
+// A lock held for a few instructions at a time, by a thread queueing and by the timer thread.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
+// Newly queued slots, not yet in the heap.
+struct alignas(64) Stage {
+  SpinLock mu;
+  std::vector<Slot> slots;                // guarded by mu
+  TimePoint earliest = TimePoint::max();  // of `slots`; guarded by mu
+};
+
 unsigned defaultWorkers() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
@@ -106,13 +124,18 @@ unsigned defaultWorkers() {
 }  // namespace
 
 // The shared state of one EventQueue. Thread-safe: `mu_` guards the heap, the hand-over
-// queue and the counters; the atomics are what Cancel::Raise touches without the lock.
-// Entries (and the Things they own) are always destroyed with `mu_` released, since a
+// queue and the counters; each stage has a lock of its own, taken after `mu_` or alone; the
+// atomics are what Queue and Cancel::Raise touch without `mu_`.
+// Records are always let go (and the Things they own destroyed) with `mu_` released, since a
 // Thing's destructor may raise other Cancels of this queue.
-class Core : public std::enable_shared_from_this<Core> {
+class Core {
  public:
   Core(Clock& clock, EventQueue::Hooks hooks, unsigned workers)
       : clock_(clock), hooks_(std::move(hooks)), workers_(workers) {}
+  // Lets go of what was queued after the stop.
+  ~Core() { DropAll(); }
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   Queued Queue(const attr::ThingPtr& thing, std::string_view input, std::chrono::nanoseconds delay,
                std::chrono::nanoseconds jitter);
@@ -126,24 +149,35 @@ class Core : public std::enable_shared_from_this<Core> {
   void DropAll();
 
  private:
-  // Whether `cancel` still belonged to the heap and is now the worker's.
-  static bool take(Cancel& cancel) {
+  // The record of a new event, with the queue's share and the first holder's.
+  Cancel* makeRecord(const attr::ThingPtr& thing, std::string_view name, std::string_view input,
+                     bool logging);
+  static std::string_view nameOf(const Cancel& c) noexcept;
+  static std::string_view inputOf(const Cancel& c) noexcept;
+  // Whether `c` still belonged to the heap and is now the worker's.
+  static bool take(Cancel& c) noexcept {
     std::uint8_t expected = Cancel::pending;
-    return cancel.state_.compare_exchange_strong(expected, Cancel::taken,
-                                                 std::memory_order_acq_rel);
+    return c.state_.compare_exchange_strong(expected, Cancel::taken, std::memory_order_acq_rel);
   }
-  static bool isRaised(const Cancel& cancel) {
-    return cancel.state_.load(std::memory_order_acquire) == Cancel::raised;
+  // Raised, or being raised: letGo waits for the raise to be over.
+  static bool isRaised(const Cancel& c) noexcept {
+    return c.state_.load(std::memory_order_acquire) != Cancel::pending;
   }
+  // Lets go of the queue's share of `c`, and of its Thing. Called with `mu_` released.
+  static void letGo(Cancel* c) noexcept;
 
-  // Takes up to handOverChunk due entries; answers whether more are due.
-  bool popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) REQUIRES(mu_);
-  void sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped) REQUIRES(mu_);
+  // Takes up to handOverChunk due records; answers whether more are due.
+  bool popDueLocked(std::vector<Cancel*>& dropped) REQUIRES(mu_);
+  void sweepLocked(std::vector<Cancel*>& dropped) REQUIRES(mu_);
   void shrinkLocked() REQUIRES(mu_);
-  bool idleLocked() const REQUIRES(mu_);
+  bool idleLocked() REQUIRES(mu_);
+  // Moves the staged slots into the heap, and wakes the timer thread for a new earliest one.
+  void mergeLocked() REQUIRES(mu_);
+  // Whether a stage holds a slot due before `wakeAt`, or is full enough to be emptied.
+  bool stageWants(TimePoint wakeAt) const;
   void finishedLocked(std::size_t n) REQUIRES(mu_);
-  void deliver(Entry& e, TimePoint due);
-  void logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const;
+  void deliver(Cancel& e, TimePoint due);
+  void logDropped(const std::vector<Cancel*>& dropped) const;
 
   // Constant after construction.
   Clock& clock_;
@@ -156,46 +190,122 @@ class Core : public std::enable_shared_from_this<Core> {
   std::condition_variable idleCv_;   // the queue may have become idle
   std::vector<Slot> heap_ GUARDED_BY(mu_);
   std::deque<Delivery> ready_ GUARDED_BY(mu_);
-  std::uint64_t nextSeq_ GUARDED_BY(mu_) = 0;
-  // Entries taken from the heap and not yet run or dropped.
+  // Lock order: mu_, then a stage's lock. A stage's lock is never held while taking mu_.
+  mutable std::array<Stage, stageCount> stages_;
+  std::vector<Slot> spare_ GUARDED_BY(mu_);  // swapped in for a stage's slots by the merge
+  // The due time the timer thread sleeps until: a new event due earlier wakes it. Written
+  // under mu_ before the timer thread looks at the stages, read under a stage's lock.
+  // Each on a line of its own, away from what the timer thread writes all the time.
+  alignas(64) std::atomic<TimePoint::rep> wakeAt_{TimePoint::max().time_since_epoch().count()};
+  // Whether the timer thread sleeps, or is about to: written under mu_, read and cleared under
+  // a stage's lock by the thread that wakes it.
+  std::atomic<bool> asleep_{false};
+  // Orders events due together by the order they were queued in.
+  alignas(64) std::atomic<std::uint64_t> nextSeq_{0};
+  // Records taken from the heap and not yet run or dropped.
   std::size_t busy_ GUARDED_BY(mu_) = 0;
   bool stopping_ GUARDED_BY(mu_) = false;
 
-  // Raised entries still in the heap; it may lag behind, or briefly dip below zero, while
+  // Raised records still in the heap; it may lag behind, or briefly dip below zero, while
   // a raise and the timer thread cross.
-  std::atomic<std::int64_t> cancelled_{0};
-  // A copy of heap_.size(), so that a raise can tell whether a sweep is worth it.
+  alignas(64) std::atomic<std::int64_t> cancelled_{0};
+  // A copy of heap_.size() (the stages not counted), so that a raise can tell whether a sweep
+  // is worth it.
   std::atomic<std::size_t> heapSize_{0};
   // Set by the raise that tips the balance, cleared by the timer thread when it sweeps.
   std::atomic<bool> sweepWanted_{false};
 };
 
+Cancel* Core::makeRecord(const attr::ThingPtr& thing, std::string_view name, std::string_view input,
+                         bool logging) {
+  assert(input.size() <= UINT32_MAX && name.size() <= UINT32_MAX);
+  const bool isLong = name.size() >= longName;
+  const std::size_t lengths = sizeof(std::uint32_t) * (isLong ? 2 : 1);
+  void* memory = ::operator new(sizeof(Cancel) + lengths + name.size() + input.size());
+  auto* c = new (memory)
+      Cancel(this, thing, isLong ? longName : static_cast<std::uint16_t>(name.size()), logging);
+  char* tail = reinterpret_cast<char*>(c) + sizeof(Cancel);
+  const auto inputSize = static_cast<std::uint32_t>(input.size());
+  std::memcpy(tail, &inputSize, sizeof inputSize);
+  if (isLong) {
+    const auto nameSize = static_cast<std::uint32_t>(name.size());
+    std::memcpy(tail + sizeof inputSize, &nameSize, sizeof nameSize);
+  }
+  tail += lengths;
+  if (!name.empty()) std::memcpy(tail, name.data(), name.size());
+  if (!input.empty()) std::memcpy(tail + name.size(), input.data(), input.size());
+  return c;
+}
+
+std::string_view Core::nameOf(const Cancel& c) noexcept {
+  const char* tail = reinterpret_cast<const char*>(&c) + sizeof(Cancel);
+  if (c.nameSize_ != longName) return {tail + sizeof(std::uint32_t), c.nameSize_};
+  std::uint32_t size = 0;
+  std::memcpy(&size, tail + sizeof(std::uint32_t), sizeof size);
+  return {tail + 2 * sizeof(std::uint32_t), size};
+}
+
+std::string_view Core::inputOf(const Cancel& c) noexcept {
+  const char* tail = reinterpret_cast<const char*>(&c) + sizeof(Cancel);
+  std::uint32_t size = 0;
+  std::memcpy(&size, tail, sizeof size);
+  const std::string_view name = nameOf(c);
+  return {name.data() + name.size(), size};
+}
+
+void Core::letGo(Cancel* c) noexcept {
+  // A raise still telling this queue must be over first: once the queue has let go of the
+  // record, it may be destroyed.
+  while (c->state_.load(std::memory_order_acquire) == Cancel::raising) std::this_thread::yield();
+  c->thing_.reset();
+  c->release();
+}
+
 Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
                    std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
   assert(thing != nullptr && "an event needs a Thing to act as");
-  std::string name = hooks_.findName ? hooks_.findName(*thing) : std::string(unknownName);
   const bool logging = config::Debug.Events;
   const TimePoint now = clock_.Now();
   const std::chrono::seconds td = actualDelay(delay, jitter, now);
   const TimePoint due = now + td;
 
-  auto cancel = std::make_shared<Cancel>(Cancel::Key{}, weak_from_this());
-  auto entry = std::make_unique<Entry>(thing, name, input, cancel, logging);
-  // Logged before the entry is visible to the timer thread, so that its delivery can never
+  Cancel* record = nullptr;
+  if (hooks_.findName) {
+    const std::string name = hooks_.findName(*thing);
+    record = makeRecord(thing, name, input, logging);
+  } else {
+    record = makeRecord(thing, unknownName, input, logging);
+  }
+  CancelPtr cancel(record);     // the holder's share
+  CancelPtr heapShare(record);  // the slot's, should anything throw before it is staged
+  // Logged before the record is visible to the timer thread, so that its delivery can never
   // be logged first.
   if (logging) {
     logging::Printf("Event queued in {} for {}: {} Input: {}", recordjar::encode::DurationText(td),
-                    textOf(hooks_, *thing), text::Quote(entry->name()),
-                    text::Quote(entry->input()));
+                    textOf(hooks_, *thing), text::Quote(nameOf(*record)),
+                    text::Quote(inputOf(*record)));
   }
 
-  const threads::BlockingLock lock(mu_, "event queue");
-  const std::uint64_t seq = nextSeq_++;
-  heap_.push_back(Slot{due, seq, std::move(entry)});
-  std::push_heap(heap_.begin(), heap_.end(), later);
-  heapSize_.store(heap_.size(), std::memory_order_relaxed);
-  // The timer thread sleeps until the earliest due time; only a new earliest one changes that.
-  if (heap_.front().seq == seq) timerCv_.notify_one();
+  const std::uint64_t seq = nextSeq_.fetch_add(1, std::memory_order_relaxed);
+  bool wake = false;
+  {
+    Stage& stage = stages_[myStage()];
+    const std::lock_guard lock(stage.mu);
+    stage.slots.push_back(Slot{due, seq, record});
+    heapShare.p_ = nullptr;
+    stage.earliest = std::min(stage.earliest, due);
+    // The timer thread sleeps until the earliest due time; only a new earliest one changes
+    // that, or a stage that should be emptied. Awake, it looks at the stages before it sleeps
+    // again; asleep, the first thread to find it so wakes it.
+    wake = (due.time_since_epoch().count() < wakeAt_.load(std::memory_order_relaxed) ||
+            stage.slots.size() >= stageWake) &&
+           asleep_.load(std::memory_order_relaxed) &&
+           asleep_.exchange(false, std::memory_order_relaxed);
+  }
+  if (wake) {
+    const threads::BlockingLock lock(mu_, "event queue");
+    timerCv_.notify_one();
+  }
   return Queued{std::move(cancel), due};
 }
 
@@ -212,8 +322,9 @@ void Core::OnRaised() noexcept {
 
 void Core::TimerLoop() {
   threads::UniqueLock lock(mu_);
-  std::vector<std::unique_ptr<Entry>> dropped;
+  std::vector<Cancel*> dropped;
   while (!stopping_) {
+    mergeLocked();
     if (sweepWanted_.exchange(false)) sweepLocked(dropped);
     const bool more = popDueLocked(dropped);
     if (!dropped.empty()) {
@@ -221,7 +332,10 @@ void Core::TimerLoop() {
       busy_ += n;
       lock.unlock();
       logDropped(dropped);
+      for (Cancel* c : dropped) letGo(c);
       dropped.clear();
+      // After a large sweep; a chunk's worth of room is enough otherwise.
+      if (dropped.capacity() > 4 * handOverChunk) dropped = std::vector<Cancel*>();
       lock.lock();
       finishedLocked(n);
       continue;
@@ -234,26 +348,36 @@ void Core::TimerLoop() {
     }
     // A sweep that found nothing left to drop ends a wait for idleness too.
     if (idleLocked()) idleCv_.notify_all();
-    clock_.WaitUntil(lock.native(), timerCv_, heap_.empty() ? TimePoint::max() : heap_.front().due);
+    const TimePoint wakeAt = heap_.empty() ? TimePoint::max() : heap_.front().due;
+    wakeAt_.store(wakeAt.time_since_epoch().count(), std::memory_order_relaxed);
+    asleep_.store(true, std::memory_order_relaxed);
+    // A thread that staged an event before the stores above is seen here; one after them sees
+    // them (the stage's lock orders the two) and wakes this thread if need be.
+    if (stageWants(wakeAt)) {
+      asleep_.store(false, std::memory_order_relaxed);
+      continue;
+    }
+    clock_.WaitUntil(lock.native(), timerCv_, wakeAt);
+    asleep_.store(false, std::memory_order_relaxed);
   }
 }
 
-bool Core::popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
+bool Core::popDueLocked(std::vector<Cancel*>& dropped) {
   const TimePoint now = clock_.Now();
   std::size_t handed = 0;
   std::size_t taken = 0;
   for (; taken < handOverChunk && !heap_.empty() && heap_.front().due <= now; ++taken) {
     std::pop_heap(heap_.begin(), heap_.end(), later);
-    Slot slot = std::move(heap_.back());
+    const Slot slot = heap_.back();
     heap_.pop_back();
-    if (take(*slot.entry->cancel)) {
-      ready_.push_back(Delivery{std::move(slot.entry), slot.due});
+    if (take(*slot.record)) {
+      ready_.push_back(Delivery{slot.record, slot.due});
       ++busy_;
       ++handed;
       continue;
     }
     cancelled_.fetch_sub(1, std::memory_order_relaxed);
-    dropped.push_back(std::move(slot.entry));
+    dropped.push_back(slot.record);
   }
   heapSize_.store(heap_.size(), std::memory_order_relaxed);
   shrinkLocked();
@@ -262,13 +386,44 @@ bool Core::popDueLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
   return taken == handOverChunk && !heap_.empty() && heap_.front().due <= now;
 }
 
-void Core::sweepLocked(std::vector<std::unique_ptr<Entry>>& dropped) {
+void Core::mergeLocked() {
+  const TimePoint earliest = heap_.empty() ? TimePoint::max() : heap_.front().due;
+  for (Stage& stage : stages_) {
+    {
+      const std::lock_guard lock(stage.mu);
+      if (stage.slots.empty()) continue;
+      spare_.swap(stage.slots);
+      stage.earliest = TimePoint::max();
+    }
+    for (const Slot& slot : spare_) {
+      heap_.push_back(slot);
+      std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+    spare_.clear();
+    // A stage the timer thread was slow to empty grew large; its room is not kept.
+    if (spare_.capacity() > 4 * stageWake) spare_ = std::vector<Slot>();
+  }
+  heapSize_.store(heap_.size(), std::memory_order_relaxed);
+  if (!heap_.empty() && heap_.front().due < earliest) timerCv_.notify_one();
+}
+
+bool Core::stageWants(TimePoint wakeAt) const {
+  for (Stage& stage : stages_) {
+    const std::lock_guard lock(stage.mu);
+    if (stage.earliest < wakeAt || stage.slots.size() >= stageWake) return true;
+  }
+  return false;
+}
+
+void Core::sweepLocked(std::vector<Cancel*>& dropped) {
+  // Judged on everything queued, the stages included.
+  mergeLocked();
   const std::int64_t c = cancelled_.load(std::memory_order_relaxed);
   if (c < minSweep || c * 2 <= static_cast<std::int64_t>(heap_.size())) return;
   auto kept = std::partition(heap_.begin(), heap_.end(),
-                             [](const Slot& s) { return !isRaised(*s.entry->cancel); });
+                             [](const Slot& s) { return !isRaised(*s.record); });
   const auto removed = static_cast<std::int64_t>(heap_.end() - kept);
-  for (auto it = kept; it != heap_.end(); ++it) dropped.push_back(std::move(it->entry));
+  for (auto it = kept; it != heap_.end(); ++it) dropped.push_back(it->record);
   heap_.erase(kept, heap_.end());
   std::make_heap(heap_.begin(), heap_.end(), later);
   cancelled_.fetch_sub(removed, std::memory_order_relaxed);
@@ -282,8 +437,10 @@ void Core::shrinkLocked() {
   if (heap_.capacity() > 1024 && heap_.capacity() > 4 * heap_.size()) heap_.shrink_to_fit();
 }
 
-bool Core::idleLocked() const {
+bool Core::idleLocked() {
   if (busy_ != 0 || sweepWanted_.load()) return false;
+  // A staged event may be due already.
+  mergeLocked();
   return heap_.empty() || heap_.front().due > clock_.Now();
 }
 
@@ -301,13 +458,13 @@ void Core::WorkerLoop() {
     // A share of what is waiting, so that one lock round serves several events.
     const std::size_t share = std::min(maxTake, (ready_.size() + workers_ - 1) / workers_);
     for (std::size_t i = 0; i < share; ++i) {
-      mine.push_back(std::move(ready_.front()));
+      mine.push_back(ready_.front());
       ready_.pop_front();
     }
     lock.unlock();
-    for (Delivery& d : mine) {
-      deliver(*d.entry, d.due);
-      d.entry.reset();
+    for (const Delivery& d : mine) {
+      deliver(*d.record, d.due);
+      letGo(d.record);
     }
     const std::size_t n = mine.size();
     mine.clear();
@@ -316,37 +473,38 @@ void Core::WorkerLoop() {
   }
 }
 
-void Core::deliver(Entry& e, TimePoint due) {
-  if (e.logging) {
+void Core::deliver(Cancel& e, TimePoint due) {
+  const attr::ThingPtr& thing = e.thing_;
+  if (e.logging_) {
     logging::Printf("Event delivered (delayed {}) for {}: {} Input: {}",
-                    recordjar::encode::DurationText(clock_.Now() - due), textOf(hooks_, *e.thing),
-                    text::Quote(e.name()), text::Quote(e.input()));
+                    recordjar::encode::DurationText(clock_.Now() - due), textOf(hooks_, *thing),
+                    text::Quote(nameOf(e)), text::Quote(inputOf(e)));
   }
   // With Debug.Panic the exception leaves the worker thread, and std::terminate ends the
   // process with the exception's report, as a failure anywhere else would.
   if (config::Debug.Panic) {
-    hooks_.script(e.thing, e.input());
+    hooks_.script(thing, inputOf(e));
     return;
   }
   std::string what;
   try {
-    hooks_.script(e.thing, e.input());
+    hooks_.script(thing, inputOf(e));
     return;
   } catch (const std::exception& ex) {
     what = ex.what();
   } catch (...) {
     what = "unknown exception";
   }
-  logging::Printf("EVENT PANICKED {}: {} Input: {}", textOf(hooks_, *e.thing),
-                  text::Quote(e.name()), text::Quote(e.input()));
+  logging::Printf("EVENT PANICKED {}: {} Input: {}", textOf(hooks_, *thing), text::Quote(nameOf(e)),
+                  text::Quote(inputOf(e)));
   logging::Printf("{}: {}", what, noStackTrace);
 }
 
-void Core::logDropped(const std::vector<std::unique_ptr<Entry>>& dropped) const {
-  for (const auto& e : dropped) {
-    if (!e->logging) continue;
-    logging::Printf("Event cancelled for {}: {} Input: {}", textOf(hooks_, *e->thing),
-                    text::Quote(e->name()), text::Quote(e->input()));
+void Core::logDropped(const std::vector<Cancel*>& dropped) const {
+  for (const Cancel* e : dropped) {
+    if (!e->logging_) continue;
+    logging::Printf("Event cancelled for {}: {} Input: {}", textOf(hooks_, *e->thing_),
+                    text::Quote(nameOf(*e)), text::Quote(inputOf(*e)));
   }
 }
 
@@ -357,7 +515,12 @@ void Core::WaitIdle() {
 
 std::size_t Core::Pending() const {
   const threads::MutexLock lock(mu_);
-  return heap_.size();
+  std::size_t n = heap_.size();
+  for (Stage& stage : stages_) {
+    const std::lock_guard stageLock(stage.mu);
+    n += stage.slots.size();
+  }
+  return n;
 }
 
 void Core::RequestStop() {
@@ -373,19 +536,39 @@ void Core::DropAll() {
   std::deque<Delivery> ready;
   {
     const threads::MutexLock lock(mu_);
+    mergeLocked();
     heap.swap(heap_);
     ready.swap(ready_);
     heapSize_.store(0, std::memory_order_relaxed);
   }
-  // Destroyed here, with the lock released.
+  // Let go here, with the lock released. A pending record is marked taken first, so that a
+  // later raise leaves this queue alone.
+  for (const Slot& s : heap) {
+    take(*s.record);
+    letGo(s.record);
+  }
+  for (const Delivery& d : ready) letGo(d.record);
 }
 
 }  // namespace internal
 
 void Cancel::Raise() noexcept {
   std::uint8_t expected = pending;
-  if (!state_.compare_exchange_strong(expected, raised, std::memory_order_acq_rel)) return;
-  if (auto core = core_.lock()) core->OnRaised();
+  if (!state_.compare_exchange_strong(expected, raising, std::memory_order_acq_rel)) return;
+  core_->OnRaised();
+  state_.store(raised, std::memory_order_release);
+}
+
+void Cancel::destroy(Cancel* c) noexcept {
+  c->~Cancel();
+  ::operator delete(static_cast<void*>(c));
+}
+
+attr::EventHandle CancelPtr::Handle() && noexcept {
+  static constexpr attr::EventHandle::Ops ops{
+      [](void* p) noexcept { static_cast<Cancel*>(p)->Raise(); },
+      [](void* p) noexcept { static_cast<Cancel*>(p)->release(); }};
+  return attr::EventHandle(std::exchange(p_, nullptr), &ops);
 }
 
 EventQueue::EventQueue(Clock& clock, Hooks hooks, unsigned workers)

@@ -6,20 +6,25 @@
 // Thing in log lines). It uses only the settings, the log and the text helpers.
 //
 // One timer thread sleeps on a min-heap of due times and hands what falls due to a few worker
-// threads, which run the command through the Script hook. Nothing waits per event, so pending
-// events cost only their heap entry. Cancelled entries stay in the heap until they fall due or
+// threads, which run the command through the Script hook. A new event waits in a stage of the
+// queueing thread until the timer thread moves it into the heap, so threads queueing side by
+// side share no lock. Nothing waits per event, so pending events cost only their heap slot and
+// their one record (see Cancel). Cancelled entries stay in the heap until they fall due or
 // until they make up more than half of it, when the timer thread sweeps them out.
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "attr/schedule.h"
 #include "event/clock.h"
 
 namespace attr {
@@ -38,11 +43,12 @@ class Core;
 // counts. Raising it before the event is handed to a worker means the script never runs;
 // afterwards it has no effect (the handlers check the state of the world themselves). Raising
 // it after its queue has been destroyed is harmless too.
+//
+// It is also the queue's whole record of the event, in one allocation shared by the queue and
+// the holders: the Thing (let go once the event has run or been dropped), the name and the
+// input, stored after it.
 class Cancel {
-  struct Key {};
-
  public:
-  Cancel(Key, std::weak_ptr<internal::Core> core) : core_(std::move(core)) {}
   Cancel(const Cancel&) = delete;
   Cancel& operator=(const Cancel&) = delete;
 
@@ -50,16 +56,70 @@ class Cancel {
 
  private:
   friend class internal::Core;
-  enum State : std::uint8_t { pending, raised, taken };
+  friend class CancelPtr;
+  // raising: a raise has won and is telling the queue; the queue lets go of the record only
+  // once that is over, so a raise never reaches a queue that is gone.
+  enum State : std::uint8_t { pending, raising, raised, taken };
 
+  Cancel(internal::Core* core, attr::ThingPtr thing, std::uint16_t nameSize, bool logging) noexcept
+      : logging_(logging), nameSize_(nameSize), core_(core), thing_(std::move(thing)) {}
+  ~Cancel() = default;
+
+  void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void release() noexcept {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(this);
+  }
+  static void destroy(Cancel* c) noexcept;
+
+  // The queue's share and the first holder's.
+  std::atomic<std::uint32_t> refs_{2};
   std::atomic<std::uint8_t> state_{pending};
-  // Told of the first raise, so it can sweep the heap once raised entries pile up. Weak: a
-  // pending entry owns its Cancel, and the queue owns its entries.
-  const std::weak_ptr<internal::Core> core_;
+  const bool logging_;
+  // The name's length, or longName when it is kept before the input's length.
+  const std::uint16_t nameSize_;
+  // The record's queue; a raise reaches it only while the event is pending, and the queue
+  // waits out a raise that is telling it before it lets go of the record.
+  internal::Core* const core_;
+  // Touched only by the queue.
+  attr::ThingPtr thing_;
 };
 
-// The holder's handle; empty means nothing is queued.
-using CancelPtr = std::shared_ptr<Cancel>;
+// The holder's handle; empty means nothing is queued. Shares the record like a shared_ptr.
+class CancelPtr {
+ public:
+  CancelPtr() noexcept = default;
+  CancelPtr(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
+  CancelPtr(const CancelPtr& o) noexcept : p_(o.p_) {
+    if (p_ != nullptr) p_->retain();
+  }
+  CancelPtr(CancelPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  CancelPtr& operator=(CancelPtr o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~CancelPtr() {
+    if (p_ != nullptr) p_->release();
+  }
+
+  Cancel* get() const noexcept { return p_; }
+  Cancel* operator->() const noexcept { return p_; }
+  Cancel& operator*() const noexcept { return *p_; }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  void reset() noexcept { CancelPtr().swap(*this); }
+  void swap(CancelPtr& o) noexcept { std::swap(p_, o.p_); }
+  friend bool operator==(const CancelPtr& a, const CancelPtr& b) noexcept { return a.p_ == b.p_; }
+  friend bool operator==(const CancelPtr& a, std::nullptr_t) noexcept { return a.p_ == nullptr; }
+
+  // Hands the share over to a holder of attr/schedule.h.
+  attr::EventHandle Handle() && noexcept;
+
+ private:
+  friend class internal::Core;
+  // Adopts one share of `p`.
+  explicit CancelPtr(Cancel* p) noexcept : p_(p) {}
+
+  Cancel* p_ = nullptr;
+};
 
 // What Queue answers: the handle and the moment the event falls due, from which the holder
 // computes the time left.

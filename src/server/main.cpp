@@ -69,9 +69,8 @@ int main() {
                             event::EventQueue::Hooks{script, event::FindName, event::ThingText});
   attr::QueueEvent = [](const attr::ThingPtr& thing, std::string_view input,
                         std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-    const event::Queued queued = events->Queue(thing, input, delay, jitter);
-    const event::CancelPtr cancel = queued.cancel;
-    return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
+    event::Queued queued = events->Queue(thing, input, delay, jitter);
+    return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
   };
 
   // The whole world, from the zone files of the data directory; its timed events start.

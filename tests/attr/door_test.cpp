@@ -62,7 +62,7 @@ class DoorTest : public ::testing::Test {
       // Saturating, as the real queue never schedules past the end of time.
       const auto room = std::chrono::steady_clock::time_point::max() - now_;
       const auto due = delay < room ? now_ + delay : std::chrono::steady_clock::time_point::max();
-      return QueuedEvent{cancelled, [cancelled] { *cancelled = true; }, due};
+      return QueuedEvent{EventHandle::Shared(cancelled, [](bool& c) { c = true; }), due};
     };
     EventClock = [this] { return now_; };
   }

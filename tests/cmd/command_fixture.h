@@ -120,9 +120,8 @@ class TimedEvents {
     previousClock_ = attr::EventClock;
     attr::QueueEvent = [this](const attr::ThingPtr& thing, std::string_view input,
                               std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-      const event::Queued queued = queue_.Queue(thing, input, delay, jitter);
-      const event::CancelPtr cancel = queued.cancel;
-      return attr::QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
+      event::Queued queued = queue_.Queue(thing, input, delay, jitter);
+      return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
     };
     attr::EventClock = [this] { return clock_.Now(); };
   }

@@ -45,8 +45,7 @@ class ActionTest : public ::testing::Test {
       event::Queued queued = queue_.Queue(thing, input, delay, jitter);
       std::lock_guard lock(mu_);
       dues_.push_back(queued.due);
-      event::CancelPtr cancel = queued.cancel;
-      return QueuedEvent{cancel, [cancel] { cancel->Raise(); }, queued.due};
+      return QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
     };
     EventClock = [this] { return clock_.Now(); };
   }

@@ -361,6 +361,87 @@ Seen& installScript() {
   return *seen;
 }
 
+// The record of an event is shared with its holder, which may keep it long after: the Thing
+// must still go once the event has run or been dropped (a holder is often an attribute of
+// that very Thing), and the name and the input, however long, come back whole.
+TEST_F(QueueTest, TheHolderKeepsTheHandleButNotTheThing) {
+  config::Debug.Events = true;
+  const std::string longName(70'000, 'n');
+  const std::string longInput(70'000, 'i');
+  std::vector<std::string> inputs;
+  EventQueue q(clock_, {[&inputs](const attr::ThingPtr&, std::string_view in) {
+                          inputs.emplace_back(in);
+                          return "";
+                        },
+                        [&longName](const attr::Thing&) { return longName; }, attrText});
+  attr::ThingPtr ran = attr::Thing::New();
+  attr::ThingPtr dropped = attr::Thing::New();
+  const std::string ranText = ran->String();
+  const std::weak_ptr<attr::Thing> ranWeak = ran;
+  const std::weak_ptr<attr::Thing> droppedWeak = dropped;
+  const Queued kept = q.Queue(ran, longInput, 1s, 0s);
+  const Queued raised = q.Queue(dropped, "", 1s, 0s);
+  ran.reset();
+  dropped.reset();
+  raised.cancel->Raise();
+  clock_.Advance(1s);
+  q.WaitIdle();
+  EXPECT_THAT(inputs, ElementsAre(longInput));
+  EXPECT_TRUE(ranWeak.expired());
+  EXPECT_TRUE(droppedWeak.expired());
+  const auto messages = log_.Messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "Event delivered (delayed 0s) for " + ranText + ": " + text::Quote(longName) +
+                          " Input: " + text::Quote(longInput)),
+            messages.end());
+  kept.cancel->Raise();
+
+  // And what is queued after the stop goes with the queue.
+  attr::ThingPtr late = attr::Thing::New();
+  const std::weak_ptr<attr::Thing> lateWeak = late;
+  CancelPtr orphan;
+  {
+    EventQueue stopped(clock_,
+                       {[](const attr::ThingPtr&, std::string_view) { return ""; }, nullptr});
+    stopped.Stop();
+    orphan = stopped.Queue(late, "late", 1s, 0s).cancel;
+    late.reset();
+    EXPECT_EQ(stopped.Pending(), 1u);
+  }
+  EXPECT_TRUE(lateWeak.expired());
+  orphan->Raise();
+}
+
+// Each thread queues into a stage of its own; events due together still run in the order
+// they were queued, from whichever thread, and Pending counts them the moment Queue returns.
+TEST_F(QueueTest, EventsDueTogetherKeepTheirOrderAcrossThreads) {
+  EventQueue q(clock_,
+               {[this](const attr::ThingPtr&, std::string_view in) {
+                  std::lock_guard lock(mu_);
+                  ran_.emplace_back(in);
+                  return "";
+                },
+                nullptr},
+               1);
+  std::vector<std::string> want;
+  std::size_t queued = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::thread t([&] {
+      for (int i = 0; i < 300; ++i) {
+        q.Queue(thing_, std::to_string(round) + "/" + std::to_string(i), 5s, 0s);
+        ++queued;
+        EXPECT_EQ(q.Pending(), queued);
+      }
+    });
+    t.join();
+    for (int i = 0; i < 300; ++i) want.push_back(std::to_string(round) + "/" + std::to_string(i));
+  }
+  clock_.Advance(5s);
+  q.WaitIdle();
+  EXPECT_EQ(ran(), want);
+  EXPECT_EQ(q.Pending(), 0u);
+}
+
 TEST(ProcessQueueTest, RunsThroughTheInstalledHookOnTheSteadyClock) {
   config::ResetDefaults();
   Seen& seen = installScript();

@@ -51,7 +51,8 @@ class FakeQueue {
       auto raised = std::make_shared<std::atomic<int>>(0);
       std::lock_guard lock(mu_);
       calls_.push_back(Call{actor, std::string(input), delay, jitter, raised});
-      return QueuedEvent{raised, [raised] { raised->fetch_add(1); }, now_ + delay};
+      return QueuedEvent{EventHandle::Shared(raised, [](std::atomic<int>& r) { r.fetch_add(1); }),
+                         now_ + delay};
     };
     EventClock = [this] {
       std::lock_guard lock(mu_);

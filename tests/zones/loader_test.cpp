@@ -49,7 +49,8 @@ class LoaderTest : public ::testing::Test {
     attr::QueueEvent = [this](const attr::ThingPtr& thing, std::string_view input,
                               std::chrono::nanoseconds delay, std::chrono::nanoseconds) {
       queued.push_back({thing, std::string(input), delay});
-      return attr::QueuedEvent{std::make_shared<int>(0), {}, std::chrono::steady_clock::now()};
+      return attr::QueuedEvent{attr::EventHandle::Shared(std::make_shared<int>(0), [](int&) {}),
+                               std::chrono::steady_clock::now()};
     };
   }
   void TearDown() override {

@@ -15,7 +15,7 @@ PendingEvent::PendingEvent(PastDue pastDue, std::chrono::nanoseconds dueIn)
 void PendingEvent::cancelLocked() {
   // Also tells a schedule still queueing outside the lock that it has been overtaken.
   ++generation_;
-  if (queued_.cancel) queued_.cancel();
+  queued_.handle.Raise();
   queued_ = {};
 }
 
@@ -48,7 +48,7 @@ void PendingEvent::Schedule(const ThingPtr& actor, std::string_view input,
     }
   }
   // Cancelled, suspended, freed or scheduled again meanwhile: the later call wins.
-  if (queued.cancel) queued.cancel();
+  queued.handle.Raise();
 }
 
 void PendingEvent::Cancel() {
