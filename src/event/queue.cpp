@@ -152,7 +152,10 @@ class Core {
   // The record of a new event, with the queue's share and the first holder's.
   Cancel* makeRecord(const attr::ThingPtr& thing, std::string_view name, std::string_view input,
                      bool logging);
+  // The name the record keeps: empty unless it logs.
   static std::string_view nameOf(const Cancel& c) noexcept;
+  // The name of `thing` as the hook gives it now.
+  std::string nameNow(const attr::Thing& thing) const;
   static std::string_view inputOf(const Cancel& c) noexcept;
   // Whether `c` still belonged to the heap and is now the worker's.
   static bool take(Cancel& c) noexcept {
@@ -237,6 +240,10 @@ Cancel* Core::makeRecord(const attr::ThingPtr& thing, std::string_view name, std
   return c;
 }
 
+std::string Core::nameNow(const attr::Thing& thing) const {
+  return hooks_.findName ? hooks_.findName(thing) : std::string(unknownName);
+}
+
 std::string_view Core::nameOf(const Cancel& c) noexcept {
   const char* tail = reinterpret_cast<const char*>(&c) + sizeof(Cancel);
   if (c.nameSize_ != longName) return {tail + sizeof(std::uint32_t), c.nameSize_};
@@ -269,13 +276,10 @@ Queued Core::Queue(const attr::ThingPtr& thing, std::string_view input,
   const std::chrono::seconds td = actualDelay(delay, jitter, now);
   const TimePoint due = now + td;
 
-  Cancel* record = nullptr;
-  if (hooks_.findName) {
-    const std::string name = hooks_.findName(*thing);
-    record = makeRecord(thing, name, input, logging);
-  } else {
-    record = makeRecord(thing, unknownName, input, logging);
-  }
+  // The name is kept for the log lines of Debug.Events only, which show it as it was when
+  // queued; a failure names the Thing when it happens. Most events never log, and the name
+  // would be a third of their record.
+  Cancel* record = makeRecord(thing, logging ? nameNow(*thing) : std::string(), input, logging);
   CancelPtr cancel(record);     // the holder's share
   CancelPtr heapShare(record);  // the slot's, should anything throw before it is staged
   // Logged before the record is visible to the timer thread, so that its delivery can never
@@ -495,7 +499,8 @@ void Core::deliver(Cancel& e, TimePoint due) {
   } catch (...) {
     what = "unknown exception";
   }
-  logging::Printf("EVENT PANICKED {}: {} Input: {}", textOf(hooks_, *thing), text::Quote(nameOf(e)),
+  const std::string name = e.logging_ ? std::string(nameOf(e)) : nameNow(*thing);
+  logging::Printf("EVENT PANICKED {}: {} Input: {}", textOf(hooks_, *thing), text::Quote(name),
                   text::Quote(inputOf(e)));
   logging::Printf("{}: {}", what, noStackTrace);
 }

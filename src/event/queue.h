@@ -45,8 +45,8 @@ class Core;
 // it after its queue has been destroyed is harmless too.
 //
 // It is also the queue's whole record of the event, in one allocation shared by the queue and
-// the holders: the Thing (let go once the event has run or been dropped), the name and the
-// input, stored after it.
+// the holders: the Thing (let go once the event has run or been dropped) and the input, stored
+// after it, with the Thing's name when Debug.Events logs the event.
 class Cancel {
  public:
   Cancel(const Cancel&) = delete;
