@@ -57,7 +57,7 @@ class Attribute : public virtual has::Attribute {
       : capabilities_(capabilities), absent_(absent) {}
 
  private:
-  const has::Capabilities capabilities_;  // constant after construction
+  const has::Capabilities capabilities_;           // constant after construction
   attr::Thing* parent_ GUARDED_BY(mu_) = nullptr;  // not owning: the parent owns us
 
  protected:

@@ -8,12 +8,13 @@
 // the attributes and what they hold early, which breaks every owning chain; the storage goes when
 // the last ThingPtr does.
 //
-// Thread-safety: the attribute list is guarded by `mu_` (a small reader/writer spin lock): Add, Remove,
-// Free and NotUnique write, lookups read. Marshal, Dump and Copy take a snapshot of the list
-// and ask the attributes with it unlocked, so an attribute may look at its own Thing. Lock order: a
-// Thing before its attributes, a container before what it contains. These locks keep the list
-// consistent; the world's consistency comes from the inventory locks that commands hold. A
-// reference a lookup returns stays valid while the caller's locks keep the attribute in the list.
+// Thread-safety: the attribute list is guarded by `mu_` (a small reader/writer spin lock):
+// Add, Remove, Free and NotUnique write, lookups read. Marshal, Dump and Copy take a snapshot
+// of the list and ask the attributes with it unlocked, so an attribute may look at its own
+// Thing. Lock order: a Thing before its attributes, a container before what it contains. These
+// locks keep the list consistent; the world's consistency comes from the inventory locks that
+// commands hold. A reference a lookup returns stays valid while the caller's locks keep the
+// attribute in the list.
 
 #include <atomic>
 #include <cstdint>
