@@ -34,6 +34,7 @@
 #include "cmd/say.h"
 #include "cmd/shout.h"
 #include "cmd/sneeze.h"
+#include "cmd/state.h"
 #include "cmd/take.h"
 #include "cmd/tell.h"
 #include "cmd/version.h"
@@ -42,7 +43,6 @@
 #include "cmd/whisper.h"
 #include "cmd/who.h"
 #include "cmd/wield.h"
-#include "cmd/state.h"
 #include "text/unicode.h"
 
 namespace cmd {
