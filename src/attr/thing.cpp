@@ -84,6 +84,15 @@ void Thing::Add(std::vector<AttributePtr> attributes) {
                      std::make_move_iterator(attributes.end()));
 }
 
+void Thing::Add(AttributePtr attribute) {
+  // One at a time, as the loaders add each field's attribute: no list of one is made for it.
+  if (attribute == nullptr) return;
+  const threads::MutexLock lock(mu_);
+  attribute->SetParent(this);
+  offered_.fetch_or(attribute->Capabilities(), std::memory_order_relaxed);
+  attributes_.push_back(std::move(attribute));
+}
+
 void Thing::Remove(std::initializer_list<const Attribute*> attributes) {
   const threads::MutexLock lock(mu_);
   for (auto given = std::rbegin(attributes); given != std::rend(attributes); ++given) {

@@ -50,7 +50,7 @@ class Thing : public std::enable_shared_from_this<Thing> {
 
   // Appends each attribute in order, making this Thing its parent.
   void Add(std::vector<AttributePtr> attributes);
-  void Add(AttributePtr attribute) { Add(std::vector<AttributePtr>{std::move(attribute)}); }
+  void Add(AttributePtr attribute);
   // Removes each given attribute (by identity), clearing its parent; others are passed over.
   void Remove(std::initializer_list<const Attribute*> attributes);
 
