@@ -47,11 +47,7 @@ struct floodWorld {
   floodWorld() {
     cmd::RegisterHandlers();
     message::SetPoolCapacity(256);
-    attr::QueueEvent = [this](const attr::ThingPtr& thing, std::string_view input,
-                              std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-      event::Queued queued = queue.Queue(thing, input, delay, jitter);
-      return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
-    };
+    attr::QueueEvent = event::QueueHook(queue);
     attr::EventClock = [this] { return clock.Now(); };
     for (int r = 0; r < rooms; ++r) {
       all.push_back(attr::Thing::New(

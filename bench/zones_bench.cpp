@@ -75,11 +75,7 @@ int main(int argc, char** argv) {
   attr::RegisterKinds();
   event::EventQueue queue(event::RealClock::Instance(),
                           {[](const attr::ThingPtr&, std::string_view) { return ""; }, {}});
-  attr::QueueEvent = [&queue](const attr::ThingPtr& thing, std::string_view input,
-                              std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-    event::Queued queued = queue.Queue(thing, input, delay, jitter);
-    return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
-  };
+  attr::QueueEvent = event::QueueHook(queue);
 
   // The best of three readings, the files in the page cache for both measurements alike.
   readJars(dir);

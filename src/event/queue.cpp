@@ -635,4 +635,12 @@ Queued Queue(const attr::ThingPtr& thing, std::string_view input, std::chrono::n
   return processQueue().Queue(thing, input, delay, jitter);
 }
 
+attr::QueueEventHook QueueHook(EventQueue& queue) {
+  return [&queue](const attr::ThingPtr& thing, std::string_view input,
+                  std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
+    Queued queued = queue.Queue(thing, input, delay, jitter);
+    return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
+  };
+}
+
 }  // namespace event

@@ -196,4 +196,7 @@ class EventQueue {
 Queued Queue(const attr::ThingPtr& thing, std::string_view input, std::chrono::nanoseconds delay,
              std::chrono::nanoseconds jitter);
 
+// The attr::QueueEvent hook that queues on `queue`, which must outlive every use of the hook.
+attr::QueueEventHook QueueHook(EventQueue& queue);
+
 }  // namespace event

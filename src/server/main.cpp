@@ -67,11 +67,7 @@ int main() {
   static auto* const events =
       new event::EventQueue(event::RealClock::Instance(),
                             event::EventQueue::Hooks{script, event::FindName, event::ThingText});
-  attr::QueueEvent = [](const attr::ThingPtr& thing, std::string_view input,
-                        std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-    event::Queued queued = events->Queue(thing, input, delay, jitter);
-    return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
-  };
+  attr::QueueEvent = event::QueueHook(*events);
 
   // The whole world, from the zone files of the data directory; its timed events start.
   zones::Load();

@@ -118,11 +118,7 @@ class TimedEvents {
   explicit TimedEvents(unsigned workers = 1) : queue_(clock_, hooks(), workers) {
     previousQueue_ = attr::QueueEvent;
     previousClock_ = attr::EventClock;
-    attr::QueueEvent = [this](const attr::ThingPtr& thing, std::string_view input,
-                              std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-      event::Queued queued = queue_.Queue(thing, input, delay, jitter);
-      return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
-    };
+    attr::QueueEvent = event::QueueHook(queue_);
     attr::EventClock = [this] { return clock_.Now(); };
   }
   ~TimedEvents() {

@@ -525,11 +525,7 @@ class StressTest : public ::testing::Test {
     RegisterHandlers();
     previousQueue_ = attr::QueueEvent;
     previousClock_ = attr::EventClock;
-    attr::QueueEvent = [this](const attr::ThingPtr& thing, std::string_view input,
-                              std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter) {
-      event::Queued queued = queue_.Queue(thing, input, delay, jitter);
-      return attr::QueuedEvent{std::move(queued.cancel).Handle(), queued.due};
-    };
+    attr::QueueEvent = event::QueueHook(queue_);
     attr::EventClock = [this] { return clock_.Now(); };
     world_ = zones::LoadFrom(BRENMOR_SHIPPED_DATA);
     ASSERT_EQ(world_->zones.size(), 4u);
