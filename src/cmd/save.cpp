@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "attr/inventory.h"
@@ -20,6 +22,8 @@
 #include "message/buffer.h"
 #include "recordjar/decode/decoder.h"
 #include "recordjar/encode/encoder.h"
+#include "threads/blocking.h"
+#include "threads/mutex.h"
 
 namespace cmd {
 namespace {
@@ -86,6 +90,19 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // Flushes the directory `path` itself, so that a rename in it survives a crash.
+// Keeps the writes of one player file apart, and remembers the stamp of what each file holds.
+// Files hash to one of a few guards, so that saves of different players rarely wait on each
+// other. An account's entry stays once it has saved: a few dozen bytes an account.
+struct fileGuard {
+  threads::Mutex mu;
+  std::unordered_map<std::string, std::uint64_t> written GUARDED_BY(mu);
+};
+
+fileGuard& guardOf(const std::string& account) {
+  static fileGuard guards[64];
+  return guards[std::hash<std::string>{}(account) % std::size(guards)];
+}
+
 bool syncDirectory(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -110,7 +127,12 @@ recordjar::Jar PlayerJar(attr::Thing& player) {
   return jar;
 }
 
-bool WritePlayerFile(const recordjar::Jar& jar) {
+std::uint64_t TakeSaveStamp() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool WritePlayerFile(const recordjar::Jar& jar, std::uint64_t stamp) {
   if (jar.empty()) return false;
   const std::string account(recordjar::decode::Bytes(jar.front().Value("account")));
   const std::string dir = (std::filesystem::path(config::Server.DataDir) / "players").string();
@@ -123,6 +145,11 @@ bool WritePlayerFile(const recordjar::Jar& jar) {
 
   std::ostringstream text;
   recordjar::Write(jar, text, freetext);
+
+  fileGuard& guard = guardOf(account);
+  const threads::BlockingLock writing(guard.mu, "player file");
+  std::uint64_t& onDisk = guard.written[account];
+  if (onDisk > stamp) return true;
 
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -158,6 +185,7 @@ bool WritePlayerFile(const recordjar::Jar& jar) {
     logging::Printf("Error renaming save file: {}, {}, {}", temporary, final, errorText(error));
     return false;
   }
+  onDisk = stamp;
   if (!syncDirectory(dir)) {
     logging::Printf("Error saving player: {}, {}", dir, errorText(errno));
     return false;
@@ -173,8 +201,10 @@ void save::process(state& s) {
   }
   // Built under the locks, written once they are let go.
   auto jar = std::make_shared<recordjar::Jar>(PlayerJar(*s.actor));
-  s.AfterLocks([jar] {
-    if (WritePlayerFile(*jar)) return state::Report{message::colorGood, std::string(savedText)};
+  const std::uint64_t stamp = TakeSaveStamp();
+  s.AfterLocks([jar, stamp] {
+    if (WritePlayerFile(*jar, stamp))
+      return state::Report{message::colorGood, std::string(savedText)};
     return state::Report{message::colorBad, std::string(saveFailedText)};
   });
   s.ok = true;

@@ -9,6 +9,7 @@
 // it replaces the old file, and the directory is flushed after: a failure at any step leaves the
 // old file as it was, and a crash right after "You have been saved." loses nothing.
 
+#include <cstdint>
 #include <string_view>
 
 #include "attr/thing.h"
@@ -31,9 +32,17 @@ inline constexpr std::string_view saveFailedText =
 // Player attribute.
 recordjar::Jar PlayerJar(attr::Thing& player);
 
-// Writes `jar` (from PlayerJar) as the player file its account record names, and answers
-// whether the file was replaced. Failures are logged; the message for the player is the
+// The order in which players' records are taken: stamp a jar as PlayerJar builds it, under
+// the locks that cover the player.
+std::uint64_t TakeSaveStamp();
+
+// Writes `jar` (from PlayerJar, stamped `stamp`) as the player file its account record names,
+// and answers whether the file now holds it or records taken later. Writes of one file never
+// overlap, and one whose records were taken before those already written leaves the file as
+// it is: two saves of one player (its own SAVE, and the QUIT of a blow that kills it) run side
+// by side once their commands let go of the locks. Failures are logged (a failure to flush
+// the directory after the file was replaced counts as one); the message for the player is the
 // caller's. Touches no world state, so it runs without any inventory lock.
-bool WritePlayerFile(const recordjar::Jar& jar);
+bool WritePlayerFile(const recordjar::Jar& jar, std::uint64_t stamp = TakeSaveStamp());
 
 }  // namespace cmd

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "attr/name.h"
@@ -217,6 +218,37 @@ TEST_F(SaveTest, AFailedSaveLeavesThePreviousFileAsItWas) {
     EXPECT_FALSE(std::filesystem::is_regular_file(Temporary()))
         << f.label << ": nothing left behind";
   }
+}
+
+// Two saves of one player run side by side once their commands let go of the locks (its own
+// SAVE, and the QUIT of a blow that kills it): the records taken later are the ones kept,
+// whichever write comes last, and every write of one file is whole.
+TEST_F(SaveTest, TheRecordsTakenLaterWinWhicheverWriteRunsLast) {
+  Carry(bob, named("a lamp"));
+  const recordjar::Jar earlier = PlayerJar(*bob);
+  const std::uint64_t earlierStamp = TakeSaveStamp();
+  Carry(bob, named("a crown"));
+  const recordjar::Jar later = PlayerJar(*bob);
+  const std::uint64_t laterStamp = TakeSaveStamp();
+
+  const auto names = [this] {
+    std::vector<std::string> found;
+    for (const recordjar::Record& r : Saved()) found.emplace_back(r.Value("NAME"));
+    return found;
+  };
+  ASSERT_TRUE(WritePlayerFile(later, laterStamp));
+  EXPECT_TRUE(WritePlayerFile(earlier, earlierStamp));
+  EXPECT_THAT(names(), ElementsAre("", "Bob", "a lamp", "a crown"));
+
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 8; ++t) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) EXPECT_TRUE(WritePlayerFile(PlayerJar(*bob)));
+    });
+  }
+  for (std::thread& w : writers) w.join();
+  EXPECT_THAT(names(), ElementsAre("", "Bob", "a lamp", "a crown"));
+  EXPECT_FALSE(std::filesystem::exists(Temporary()));
 }
 
 TEST_F(SaveTest, AnAccountThatNamesNoFileIsNotWritten) {
