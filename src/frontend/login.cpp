@@ -1,6 +1,7 @@
 #include "frontend/login.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,7 @@ struct fileRead {
   bool opened = false;
   bool closed = false;
   std::string bytes;
+  ino_t inode = 0;  // saves replace the file, so a new save is a new inode
 };
 
 fileRead readFile(const std::string& path) {
@@ -49,6 +51,8 @@ fileRead readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return r;
   r.opened = true;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) r.inode = st.st_ino;
   bool damaged = false;
   char chunk[4096];
   for (;;) {
@@ -217,15 +221,14 @@ void login::passwordProcess() {
     fe_.Log()("Error closing account: {}.kvz", account_);
     return refuse(incorrect);
   }
-  const recordjar::Jar jar = recordjar::Read(std::string_view(file.bytes), "description");
+  recordjar::Jar jar = recordjar::Read(std::string_view(file.bytes), "description");
   if (jar.size() < 2) {
     fe_.WipeInput();
     fe_.Log()("Account file corrupted: {}.kvz", account_);
     return refuse("Sorry, there is a problem with your account, please contact the admins.\n");
   }
-  const recordjar::Record& record = jar.front();
-  const std::string salt = recordjar::decode::Bytes(record.Value("SALT"));
-  const std::string stored(text::TrimSpace(record.Value("PASSWORD")));
+  const std::string salt = recordjar::decode::Bytes(jar.front().Value("SALT"));
+  const std::string stored(text::TrimSpace(jar.front().Value("PASSWORD")));
   PasswordDigest digest = DigestOf(salt, fe_.Input());
   fe_.WipeInput();
   const bool match = SameText(Base64URL(digest), stored);
@@ -241,6 +244,21 @@ void login::passwordProcess() {
         "terminated you may need to wait a while for the account to automatically logout.\n");
   }
   fe_.account = account_;
+  // The session that held the account until now may have saved it since it was read (a player
+  // logging back in while the old connection logs out): what is played is the file as it is
+  // now.
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0 || now.st_ino != file.inode) {
+    const fileRead current = readFile(path);
+    jar = recordjar::Read(std::string_view(current.bytes), "description");
+    if (!current.opened || !current.closed || jar.size() < 2) {
+      ReleaseAccount(account_);
+      fe_.account.clear();
+      fe_.Log()("Account file corrupted: {}.kvz", account_);
+      return refuse("Sorry, there is a problem with your account, please contact the admins.\n");
+    }
+  }
+  const recordjar::Record& record = jar.front();
 
   attr::Account accountRecord = attr::Account::Unmarshal(record);
   // The file read is the one this account saves to, whatever a hand-edited record says.
