@@ -43,7 +43,8 @@ struct fileRead {
   bool opened = false;
   bool closed = false;
   std::string bytes;
-  ino_t inode = 0;  // saves replace the file, so a new save is a new inode
+  // What tells this file from one saved after it was read: saves replace the file.
+  struct stat seen {};
 };
 
 fileRead readFile(const std::string& path) {
@@ -51,8 +52,7 @@ fileRead readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return r;
   r.opened = true;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) r.inode = st.st_ino;
+  ::fstat(fd, &r.seen);
   bool damaged = false;
   char chunk[4096];
   for (;;) {
@@ -248,7 +248,9 @@ void login::passwordProcess() {
   // logging back in while the old connection logs out): what is played is the file as it is
   // now.
   struct stat now {};
-  if (::stat(path.c_str(), &now) != 0 || now.st_ino != file.inode) {
+  if (::stat(path.c_str(), &now) != 0 || now.st_ino != file.seen.st_ino ||
+      now.st_mtim.tv_sec != file.seen.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != file.seen.st_mtim.tv_nsec) {
     const fileRead current = readFile(path);
     jar = recordjar::Read(std::string_view(current.bytes), "description");
     if (!current.opened || !current.closed || jar.size() < 2) {
