@@ -63,10 +63,20 @@ const Error* frontend::Parse(std::string_view line) {
   const std::string_view trimmed = text::TrimSpace(line);
   if (trimmed.size() > input_.capacity()) Zero(input_);
   input_.assign(trimmed);
-  // The step may replace nextFunc while it runs: run a copy.
-  const std::function<void()> step = nextFunc;
-  if (step) step();
-  Zero(input_);
+  {
+    // The step may replace nextFunc while it runs, so it runs moved out (which spares a copy
+    // on every line) and goes back unless it was replaced or the front end closed. The line is
+    // wiped however the step ends: it may have been a password.
+    struct afterStep {
+      frontend& fe;
+      std::function<void()> step;
+      ~afterStep() {
+        Zero(fe.input_);
+        if (!fe.nextFunc && fe.err_ == nullptr) fe.nextFunc = std::move(step);
+      }
+    } running{*this, std::exchange(nextFunc, nullptr)};
+    if (running.step) running.step();
+  }
   if (buf_ != nullptr) buf_->Deliver(*this);
   return err_;
 }
