@@ -90,6 +90,10 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // Flushes the directory `path` itself, so that a rename in it survives a crash.
+std::filesystem::path playersDirectory() {
+  return std::filesystem::path(config::Server.DataDir) / "players";
+}
+
 // Keeps the writes of one player file apart, and remembers the stamp of what each file holds.
 // Files hash to one of a few guards, so that saves of different players rarely wait on each
 // other. An account's entry stays once it has saved: a few dozen bytes an account.
@@ -127,6 +131,12 @@ recordjar::Jar PlayerJar(attr::Thing& player) {
   return jar;
 }
 
+std::string PlayerFilePath(std::string_view account, std::string_view suffix) {
+  std::string name(account);
+  name += suffix;
+  return (playersDirectory() / name).string();
+}
+
 std::uint64_t TakeSaveStamp() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
@@ -135,9 +145,9 @@ std::uint64_t TakeSaveStamp() {
 bool WritePlayerFile(const recordjar::Jar& jar, std::uint64_t stamp) {
   if (jar.empty()) return false;
   const std::string account(recordjar::decode::Bytes(jar.front().Value("account")));
-  const std::string dir = (std::filesystem::path(config::Server.DataDir) / "players").string();
-  const std::string temporary = dir + "/" + account + ".tmp";
-  const std::string final = dir + "/" + account + ".kvz";
+  const std::string dir = playersDirectory().string();
+  const std::string temporary = PlayerFilePath(account, ".tmp");
+  const std::string final = PlayerFilePath(account);
   if (!isFileIdentifier(account)) {
     logging::Printf("Error saving player: {}, {}", temporary, "not a file identifier");
     return false;

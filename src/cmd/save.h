@@ -10,6 +10,7 @@
 // old file as it was, and a crash right after "You have been saved." loses nothing.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "attr/thing.h"
@@ -31,6 +32,10 @@ inline constexpr std::string_view saveFailedText =
 // that cover the player (or the player is in no inventory yet). Empty when `player` has no
 // Player attribute.
 recordjar::Jar PlayerJar(attr::Thing& player);
+
+// The path of the player file of `account` (a file identifier), or of its temporary file
+// with the suffix ".tmp".
+std::string PlayerFilePath(std::string_view account, std::string_view suffix = ".kvz");
 
 // The order in which players' records are taken: stamp a jar as PlayerJar builds it, under
 // the locks that cover the player.

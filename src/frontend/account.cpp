@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <string_view>
 
 #include "attr/alias.h"
@@ -32,8 +31,7 @@ void sendRed(frontend& fe, std::string_view a, std::string_view b = {}, std::str
 
 // Whether no player file has this identifier: false when one does, or when it cannot be told.
 bool fileAbsent(const std::string& account) {
-  const std::string path =
-      (std::filesystem::path(config::Server.DataDir) / "players" / (account + ".kvz")).string();
+  const std::string path = cmd::PlayerFilePath(account);
   struct stat st {};
   return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "attr/name.h"
 #include "attr/player.h"
 #include "attr/start.h"
+#include "cmd/save.h"
 #include "config/config.h"
 #include "frontend/account.h"
 #include "frontend/digest.h"
@@ -208,8 +208,7 @@ void login::passwordProcess() {
     NewLogin(fe_);
     return;
   }
-  const std::string path =
-      (std::filesystem::path(config::Server.DataDir) / "players" / (account_ + ".kvz")).string();
+  const std::string path = cmd::PlayerFilePath(account_);
   const fileRead file = readFile(path);
   if (!file.opened) {
     fe_.WipeInput();
