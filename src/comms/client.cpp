@@ -44,13 +44,6 @@ void wipe(char* bytes, std::size_t n) {
   if (n != 0) explicit_bzero(bytes, n);
 }
 
-// An endpoint as it is written in log lines: host:port, an IPv6 host in brackets.
-std::string endpointText(const asio::ip::tcp::endpoint& e) {
-  const asio::ip::address a = e.address();
-  if (a.is_v6()) return fmt::format("[{}]:{}", a.to_string(), e.port());
-  return fmt::format("{}:{}", a.to_string(), e.port());
-}
-
 // Server.IdleTimeout as a timer can take it: nothing below zero, nothing that would overflow
 // the clock.
 std::chrono::nanoseconds idleTimeout() {
@@ -73,6 +66,12 @@ bool isPrintableAscii(unsigned char c) {
 }
 
 }  // namespace
+
+std::string EndpointText(const asio::ip::tcp::endpoint& e) {
+  const asio::ip::address a = e.address();
+  if (a.is_v6()) return fmt::format("[{}]:{}", a.to_string(), e.port());
+  return fmt::format("{}:{}", a.to_string(), e.port());
+}
 
 std::size_t clean(std::span<char> line) {
   char* const s = line.data();
@@ -187,9 +186,9 @@ client::client(key, asio::ip::tcp::socket socket, std::uint64_t seq,
       telnetOn_(config::Server.Telnet),
       executor_(socket.get_executor()) {
   asio::error_code ec;
-  local_ = endpointText(socket.local_endpoint(ec));
+  local_ = EndpointText(socket.local_endpoint(ec));
   const asio::ip::tcp::endpoint remote = socket.remote_endpoint(ec);
-  remote_ = endpointText(remote);
+  remote_ = EndpointText(remote);
   remoteHost_ = remote.address().to_string();
   const asio::any_io_executor& ex = socket.get_executor();
   readTimer_.emplace(ex);
@@ -403,7 +402,8 @@ has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell
   if (bytes.empty()) return {};
   std::string out = text::Fold(bytes, columns_.load(std::memory_order_relaxed));
   if (telnetOn_) {
-    out = EscapeIAC(out);
+    // Only text that is not UTF-8 can hold the byte to escape.
+    if (out.find('\xFF') != std::string::npos) out = EscapeIAC(out);
     if (prompt) out.append(eor_.load(std::memory_order_relaxed) ? telnetEOR : telnetGA);
   }
   const threads::MutexLock lock(mu_);

@@ -66,6 +66,9 @@ inline constexpr std::size_t outputBound = 64 * 1024;
 // made room: a client's own commands never overflow its queue, only what others send it.
 inline constexpr std::size_t outputPace = 16 * 1024;
 
+// An endpoint as it is written in log lines: host:port, an IPv6 host in brackets.
+std::string EndpointText(const asio::ip::tcp::endpoint& e);
+
 // Cleans one input line in place and answers its new length: printable ASCII and every other
 // valid character stays; control bytes, C1 controls and bytes that are not UTF-8 go;
 // backspace and delete remove the character before them (with its combining marks). Every

@@ -20,7 +20,6 @@ class Leases {
   bool TryAcquire();
   // Gives back a unit taken with TryAcquire.
   void Release() { free_.fetch_add(1, std::memory_order_release); }
-  std::int64_t Free() const { return free_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<std::int64_t> free_;

@@ -45,12 +45,6 @@ constexpr std::chrono::milliseconds stopPoll{10};
 // files, the io_context's own.
 constexpr std::int64_t spareFiles = 64;
 
-std::string endpointText(const tcp::endpoint& e) {
-  const asio::ip::address a = e.address();
-  if (a.is_v6()) return fmt::format("[{}]:{}", a.to_string(), e.port());
-  return fmt::format("{}:{}", a.to_string(), e.port());
-}
-
 // Refuses a connection over its quota: says why, then lets it go at once, without a
 // lingering close.
 void refuse(tcp::socket& socket) {
@@ -162,7 +156,7 @@ class Server::impl {
     const tcp::endpoint endpoint = found.begin()->endpoint();
     tcp::acceptor acceptor(*contexts_.front());
     const auto failed = [&](std::string_view step) {
-      logging::Printf("Error setting up listener: listen tcp {}: {}: {}", endpointText(endpoint),
+      logging::Printf("Error setting up listener: listen tcp {}: {}: {}", EndpointText(endpoint),
                       step, ec.message());
       return false;
     };
@@ -176,7 +170,7 @@ class Server::impl {
     if (ec) return failed("listen");
     const tcp::endpoint bound = acceptor.local_endpoint(ec);
     port_ = bound.port();
-    logging::Printf("Accepting connections on: {}", endpointText(bound));
+    logging::Printf("Accepting connections on: {}", EndpointText(bound));
     acceptor_.emplace(std::move(acceptor));
     return true;
   }

@@ -54,6 +54,7 @@ awaitable<void> echo(EchoWorker& w, tcp::socket sock) {
     std::size_t done = 0;
     while (done < w.out.size()) {
       done += sock.send(asio::buffer(w.out.data() + done, w.out.size() - done), 0, ec);
+      if (!ec) continue;  // a part went: send the rest
       if (ec != asio::error::would_block) break;
       ec.clear();
       // The thread's buffer is for the next connection: keep the rest here meanwhile.
