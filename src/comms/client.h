@@ -11,14 +11,15 @@
 // time-out, or a queue that passes outputBound, records a write time-out, which closes the
 // client as idle; nothing more is written to a client that has stopped reading.
 //
-// Threads: the read loop and the writer are coroutines on the client's strand (the executor of
-// its socket). The socket, the timers, the front end and the telnet state are touched only
-// there, one step at a time; an input line runs its command on the thread that read it, and
-// HideInput comes from the front end there too. Write, Error, ok, Stop and Abort may be called
-// from any thread: the error slot and the output queue are guarded by mu_. A client is shared (it
-// is the writer of its front end and of every Player attribute made for it) and may outlive its
-// connection: once closed, Write writes nothing and answers an error, and the client holds no
-// network object any more, so it may even outlive the server.
+// Threads: the read loop and the writer are coroutines on the client's executor (that of its
+// socket: its event loop's, which one thread runs, so its handlers never run at once). The socket,
+// the timers, the front end and the telnet state are touched only there, one step at a time; an
+// input line runs its command on the thread that read it, and HideInput comes from the front end
+// there too. Write, Error, ok, Stop and Abort may be called from any thread: the error slot and the
+// output queue are guarded by mu_. A client is shared (it is the writer of its front end and of
+// every Player attribute made for it) and may outlive its connection: once closed, Write writes
+// nothing and answers an error, and the client holds no network object any more, so it may even
+// outlive the server.
 
 #include <array>
 #include <atomic>
@@ -131,7 +132,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   struct key {};
 
  public:
-  // A client of `socket` (whose executor must be a strand of its own) with the sequence
+  // A client of `socket` (whose executor must never run two handlers at once) with the sequence
   // number `seq`: sets the socket options and takes a lease, recording noLeaseError when none
   // is free. Nothing is written yet; process starts the front end.
   static std::shared_ptr<client> newClient(asio::ip::tcp::socket socket, std::uint64_t seq,
@@ -141,11 +142,11 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   client(const client&) = delete;
   client& operator=(const client&) = delete;
 
-  // The whole life of the connection, on the client's strand: greets, reads until the error
+  // The whole life of the connection, on the client's executor: greets, reads until the error
   // slot holds an error, then closes. `self` is this client, kept alive meanwhile.
   asio::awaitable<void> process(std::shared_ptr<client> self);
 
-  // The strand the client runs on; empty once the client has closed.
+  // The executor the client runs on; empty once the client has closed.
   asio::any_io_executor Executor() const EXCLUDES(mu_);
 
   // has::Writer
@@ -153,7 +154,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // the bytes taken, or an error once the client is closed or its output has failed. After a
   // permanent error output is dropped without one.
   has::WriteResult Write(std::string_view bytes) override;
-  // Called by the front end, on the client's strand, around a password prompt.
+  // Called by the front end, on the client's executor, around a password prompt.
   void HideInput(bool hidden) override;
 
   // The error slot: the first error recorded, or none.
@@ -191,7 +192,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   void takeTelnetOutput();
   void record(comms::Error error) EXCLUDES(mu_);
   void recordLocked(comms::Error error) REQUIRES(mu_);
-  // Makes the read loop stop waiting for input; on the strand.
+  // Makes the read loop stop waiting for input; on the executor.
   void endRead();
   void wakeWriterLocked() REQUIRES(mu_);
   // Drops the output waiting and cuts the write in flight; the read loop ends too.
@@ -205,7 +206,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   std::string local_, remote_, remoteHost_;
   const bool telnetOn_;
 
-  // Touched only on the strand.
+  // Touched only on the executor.
   std::optional<asio::ip::tcp::socket> socket_;
   std::optional<asio::steady_timer> readTimer_, writeTimer_, wake_, writerDone_, room_;
   asio::cancellation_signal readCancel_, writeCancel_;
@@ -235,7 +236,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   bool writeFailed_ GUARDED_BY(mu_) = false;  // nothing more will be written
   bool closed_ GUARDED_BY(mu_) = false;       // only farewells are written
   bool retired_ GUARDED_BY(mu_) = false;      // the connection is gone
-  // The strand, for waking the writer from other threads; let go on retiring, since a strand
+  // The executor, for waking the writer from other threads; let go on retiring, since it
   // must not outlive its io_context and the client may.
   asio::any_io_executor executor_ GUARDED_BY(mu_);
 };

@@ -181,9 +181,11 @@ class Server::impl {
     asio::steady_timer backoff(strand_);
     for (;;) {
       asio::error_code ec;
+      // A connection lives on one event loop, which one thread runs: its handlers never run at
+      // once, so it needs no strand of its own.
       asio::io_context& home = *contexts_[seq % contexts_.size()];
       tcp::socket socket = co_await acceptor_->async_accept(
-          asio::make_strand(home), asio::redirect_error(asio::use_awaitable, ec));
+          home.get_executor(), asio::redirect_error(asio::use_awaitable, ec));
       if (context_->stopping.load()) break;
       if (ec) {
         logging::Printf("Error accepting connection: {}", ec.message());
