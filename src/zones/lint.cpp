@@ -134,7 +134,16 @@ class linter {
         z.templates[entry.ref] = entry;
       }
     }
-    if (z.locations.empty() && z.templates.empty()) return;
+    // The loader leaves out a zone without locations, templates and all: it takes no part in
+    // the defaults of later zones' references, and replaces no zone of the same reference.
+    if (z.locations.empty()) {
+      if (!z.templates.empty()) {
+        report(z.templates.begin()->second,
+               "the zone has no location, so it is left out with all its templates",
+               "move its templates into the zone that places them, or give it a location");
+      }
+      return;
+    }
     order_.erase(std::remove(order_.begin(), order_.end(), zoneRef), order_.end());
     order_.push_back(zoneRef);
     zones_[zoneRef] = std::move(z);

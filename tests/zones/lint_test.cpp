@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace zones {
 namespace {
@@ -60,6 +61,18 @@ TEST(LintTest, ShippedWorldHasNothingButOneWayPassages) {
   for (const LintFinding& f : Lint(BRENMOR_SHIPPED_DATA)) {
     EXPECT_THAT(f.problem, ::testing::EndsWith("a one-way passage")) << LintText(f);
   }
+}
+
+// A zone of templates alone is left out by the loader, and so by the lint: it is told once.
+TEST(LintTest, AZoneWithoutLocationsIsLeftOut) {
+  const testing_support::TempDir dir;
+  dir.Write("zones/a.kvz", "%%\nref: LAMP\nname: a lamp\n\nA lamp.\n");
+  dir.Write("zones/b.kvz",
+            "%%\nref: L1\nname: Here\nexits: E→L2\nstart:\n\nHere.\n"
+            "%%\nref: L2\nname: There\nexits: W→L1\n\nThere.\n");
+  EXPECT_THAT(texts(Lint(dir.Path())),
+              ::testing::ElementsAre(::testing::HasSubstr(
+                  "a.kvz [Record 0] LAMP: the zone has no location, so it is left out")));
 }
 
 TEST(LintTest, NoZonesNoFindings) {
