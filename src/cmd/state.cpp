@@ -128,7 +128,6 @@ bool state::roundLocked() {
 
   msg.Allocate(where.get(), locks);
   const std::size_t before = locks.size();
-  afterLocks_.clear();
   dispatchHandler(*this);
   if (locks.size() != before) {
     afterLocks_.clear();
@@ -139,12 +138,15 @@ bool state::roundLocked() {
 }
 
 void state::AfterLocks(std::function<Report()> work) {
-  if (msg.Actor == nullptr) return;
-  afterLocks_.push_back({msg.Actor, msg.Actor->Here(), std::move(work)});
+  // Without a buffer of the actor's the work still runs; its report has nowhere to go.
+  const message::Buffer::Mark here =
+      msg.Actor == nullptr ? message::Buffer::Mark{} : msg.Actor->Here();
+  afterLocks_.push_back({msg.Actor, here, std::move(work)});
 }
 
 bool state::heldBack(const message::Buffer* buffer) const {
-  return std::any_of(afterLocks_.begin(), afterLocks_.end(),
+  return buffer != nullptr &&
+         std::any_of(afterLocks_.begin(), afterLocks_.end(),
                      [buffer](const pendingWork& p) { return p.buffer.get() == buffer; });
 }
 
@@ -162,7 +164,7 @@ void state::finishAfterLocks() {
   // From the last mark back, so that each earlier mark still points where it was taken.
   for (std::size_t i = afterLocks_.size(); i > 0; --i) {
     const pendingWork& p = afterLocks_[i - 1];
-    p.buffer->SendAt(p.mark, reports[i - 1].color, reports[i - 1].text);
+    if (p.buffer != nullptr) p.buffer->SendAt(p.mark, reports[i - 1].color, reports[i - 1].text);
   }
   // The locks are gone: each recipient's Player is held while it is written to.
   const auto deliver = [this](const attr::ThingPtr& to, message::Buffer* buffer, bool always) {

@@ -59,8 +59,9 @@ class state {
   // Leaves `work` for after this command's locks are let go, for what must not hold the world
   // still meanwhile (writing a player file to disk). The round that asked for it delivers the
   // other messages as usual; then the locks go, the work runs, its report goes among the
-  // actor's messages where this call stood, and only then does the actor get them. Work asked
-  // for in a round that ends by asking for another lock is dropped with the round.
+  // actor's messages where this call stood, and only then does the actor get them (an actor
+  // without a buffer gets no report). Work asked for in a round that ends by asking for
+  // another lock is dropped with the round. Works of different commands may run side by side.
   void AfterLocks(std::function<Report()> work);
 
   // Runs `line` as a command within this one: same actor, locks and messages. The flags say
