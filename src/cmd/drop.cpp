@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "attr/action.h"
-#include "attr/body.h"
 #include "attr/cleanup.h"
 #include "attr/inventory.h"
 #include "attr/name.h"
@@ -32,11 +31,10 @@ void drop::process(state& s) {
   const std::string actor = text::TitleFirst(attr::FindName(*s.actor).TheName("Someone"));
   for (const Result& r : MatchAll(s.words, carried.Contents())) {
     if (RefusedCarried(s, r, "drop")) continue;
-    if (attr::FindBody(*s.actor).Using(*r)) {
-      const std::size_t before = s.locks.size();
-      s.scriptAll("REMOVE", r->UID());
-      if (s.locks.size() != before) return;
-      if (attr::FindBody(*s.actor).Using(*r)) continue;
+    bool lockAsked = false;
+    if (!StopUsing(s, *r, lockAsked)) {
+      if (lockAsked) return;
+      continue;
     }
     if (Vetoed(s, {r.Thing.get(), s.actor.get(), location})) continue;
     carried.Move(r, *s.where);

@@ -52,4 +52,10 @@ bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things,
 bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things);
 bool Vetoed(state& s, const attr::Thing& thing, std::string_view word);
 
+// Before the actor lets go of `item`, it stops using it: REMOVE runs for it, as the command's
+// own messages go. True when the command may go on with the item; false when it is still used
+// (REMOVE refused) or REMOVE asked for another lock, which `lockAsked` tells: the handler then
+// returns at once.
+bool StopUsing(state& s, const attr::Thing& item, bool& lockAsked);
+
 }  // namespace cmd

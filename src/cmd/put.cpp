@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 
-#include "attr/body.h"
 #include "attr/cleanup.h"
 #include "attr/inventory.h"
 #include "attr/locate.h"
@@ -88,7 +87,6 @@ void put::process(state& s) {
   const std::string display = containerName.TheName("something");
   const std::string actor = attr::FindName(*s.actor).TheName("someone");
   has::Inventory& carried = attr::FindInventory(*s.actor);
-  const has::Body& body = attr::FindBody(*s.actor);
   bool moved = false;
   for (const Result& r : MatchAll(container.words, carried.Contents())) {
     if (!r.Unknown.empty()) {
@@ -113,11 +111,10 @@ void put::process(state& s) {
       message::SendBad(out, text::TitleFirst(name), " isn't something you can put things in.");
       continue;
     }
-    if (body.Using(*r)) {
-      const std::size_t locks = s.locks.size();
-      s.scriptAll("REMOVE ", r->UID());
-      if (s.locks.size() != locks) return;
-      if (body.Using(*r)) continue;
+    bool lockAsked = false;
+    if (!StopUsing(s, *r, lockAsked)) {
+      if (lockAsked) return;
+      continue;
     }
     carried.Move(r.Thing, into);
     if (!into.Carried()) attr::FindCleanup(*r).Schedule();
