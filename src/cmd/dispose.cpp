@@ -81,6 +81,17 @@ bool lockSpawnOrigins(state& s, const std::vector<Result>& results) {
   return s.locks.size() != before;
 }
 
+attr::ThingPtr takeInto(const attr::ThingPtr& item, has::Inventory& into) {
+  attr::FindCleanup(*item).Abort();
+  attr::FindAction(*item).Abort();
+  attr::ThingPtr taken = attr::FindReset(*item).Spawn();
+  if (taken == nullptr) taken = item;
+  if (has::Inventory* from = attr::FindLocate(*taken).Where(); from != nullptr) {
+    from->Move(taken, into);
+  }
+  return taken;
+}
+
 void dispose(const attr::ThingPtr& t) {
   disposeFrom(t, 0);
 }

@@ -62,13 +62,7 @@ void get::process(state& s) {
       message::SendBad(out, "For some reason you cannot get ", name.TheName("something"), ".");
       continue;
     }
-    attr::FindCleanup(*r).Abort();
-    attr::FindAction(*r).Abort();
-    attr::ThingPtr taken = attr::FindReset(*r).Spawn();
-    if (taken == nullptr) taken = r.Thing;
-    if (has::Inventory* from = attr::FindLocate(*taken).Where(); from != nullptr) {
-      from->Move(taken, into);
-    }
+    const attr::ThingPtr taken = takeInto(r.Thing, into);
     message::SendGood(out, "You get ", attr::FindName(*taken).TheName("something"), ".");
     message::SendInfo(s.msg.Observer, "You see ", actor, " get ",
                       attr::FindName(*taken).NameText("something"), ".");

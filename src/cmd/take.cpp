@@ -102,11 +102,7 @@ void take::process(state& s) {
       }
       continue;
     }
-    attr::FindCleanup(*r).Abort();
-    attr::FindAction(*r).Abort();
-    attr::ThingPtr taken = attr::FindReset(*r).Spawn();
-    if (taken == nullptr) taken = r.Thing;
-    if (has::Inventory* at = attr::FindLocate(*taken).Where(); at != nullptr) at->Move(taken, into);
+    const attr::ThingPtr taken = takeInto(r.Thing, into);
     message::SendGood(out, "You take ", attr::FindName(*taken).TheName("something"), " out of ",
                       display, ".");
     took = true;
