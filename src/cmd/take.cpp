@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "attr/action.h"
 #include "attr/body.h"
-#include "attr/cleanup.h"
 #include "attr/inventory.h"
-#include "attr/locate.h"
 #include "attr/name.h"
-#include "attr/reset.h"
 #include "cmd/dispose.h"
 #include "cmd/naming.h"
 #include "cmd/pick.h"
