@@ -135,7 +135,14 @@ class Server::impl {
   static std::vector<std::unique_ptr<asio::io_context>> makeContexts(unsigned threads) {
     const unsigned n = threads != 0 ? threads : message::UsableProcessors();
     std::vector<std::unique_ptr<asio::io_context>> contexts;
-    for (unsigned i = 0; i < n; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    for (unsigned i = 0; i < n; ++i) {
+      auto context = std::make_unique<asio::io_context>(1);
+      // A loop's reactor (an epoll, an eventfd and a timerfd) is made with its first I/O object:
+      // a timer makes it now, so that every descriptor the server holds besides its connections
+      // is there from the start, not opened when a loop's first connection comes.
+      asio::steady_timer{*context};
+      contexts.push_back(std::move(context));
+    }
     return contexts;
   }
 
