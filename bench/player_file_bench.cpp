@@ -39,6 +39,8 @@
 #include "frontend/digest.h"
 #include "frontend/frontend.h"
 #include "frontend/login.h"
+#include "playerfile/file.h"
+#include "playerfile/records.h"
 #include "log/log.h"
 #include "message/buffer.h"
 #include "recordjar/recordjar.h"
@@ -100,7 +102,7 @@ struct benchWorld {
       const std::string id = "bench account " + std::to_string(i);
       ids.push_back(id);
       attr::ThingPtr player = makePlayer(id, writer);
-      cmd::WritePlayerFile(cmd::PlayerJar(*player));
+      playerfile::Write(playerfile::RecordsOf(*player));
       rooms.push_back(
           attr::Thing::New({attr::NewName("Room"), attr::NewExits(), attr::NewInventory()}));
       bench::Place(player, rooms.back());
@@ -167,7 +169,7 @@ void BM_LoginAssemble(benchmark::State& state) {
   std::ifstream in(path, std::ios::binary);
   const recordjar::Jar jar = recordjar::Read(in, "description");
   for (auto _ : state) {
-    attr::ThingPtr player = frontend::assemblePlayer(jar, 1);
+    attr::ThingPtr player = playerfile::AssemblePlayer(jar, 1);
     player->Free();
   }
   state.SetItemsProcessed(state.iterations());
@@ -194,11 +196,11 @@ void heldLock(benchmark::State& state, bool writeUnderLock) {
     {
       const attr::HeldLocks lock(room);
       locked = Clock::now();
-      jar = cmd::PlayerJar(*me);
-      if (writeUnderLock) cmd::WritePlayerFile(jar);
+      jar = playerfile::RecordsOf(*me);
+      if (writeUnderLock) playerfile::Write(jar);
       released = Clock::now();
     }
-    if (!writeUnderLock) cmd::WritePlayerFile(jar);
+    if (!writeUnderLock) playerfile::Write(jar);
     held.push_back(std::chrono::duration<double, std::micro>(released - locked).count());
   }
   std::sort(held.begin(), held.end());

@@ -8,7 +8,7 @@
 #include "attr/inventory.h"
 #include "attr/kinds.h"
 #include "attr/thing.h"
-#include "frontend/login.h"
+#include "playerfile/records.h"
 #include "log/log.h"
 #include "recordjar/recordjar.h"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const recordjar::Jar jar =
       recordjar::Read(std::string_view(reinterpret_cast<const char*>(data), size), "description");
   if (jar.size() < 2) return 0;
-  const attr::ThingPtr player = frontend::assemblePlayer(jar, 1);
+  const attr::ThingPtr player = playerfile::AssemblePlayer(jar, 1);
   if (player != nullptr) player->Free();
   return 0;
 }

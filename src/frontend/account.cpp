@@ -1,8 +1,5 @@
 #include "frontend/account.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <string_view>
 
@@ -20,6 +17,8 @@
 #include "frontend/login.h"
 #include "frontend/menu.h"
 #include "message/buffer.h"
+#include "playerfile/file.h"
+#include "playerfile/records.h"
 #include "text/unicode.h"
 
 namespace frontend {
@@ -27,13 +26,6 @@ namespace {
 
 void sendRed(frontend& fe, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
   message::Send(fe.Buf(), "\033[31m", a, b, c, "\033[0m");
-}
-
-// Whether no player file has this identifier: false when one does, or when it cannot be told.
-bool fileAbsent(const std::string& account) {
-  const std::string path = cmd::PlayerFilePath(account);
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -171,7 +163,7 @@ void account::write() {
   // Whether the file exists and whether another connection holds the identifier are asked
   // under one hold of the lock of the accounts in use, so that two creations of one account
   // cannot both succeed and no login can come between.
-  if (!TakeNewAccount(account_, [this] { return fileAbsent(account_); })) {
+  if (!TakeNewAccount(account_, [this] { return playerfile::Absent(account_); })) {
     sendRed(fe_, "The account ID you used is not available.\n");
     NewLogin(fe_);
     return;
@@ -194,7 +186,7 @@ void account::write() {
 
   // The new player is in no location yet: its file is written at once, and the message goes
   // straight to the player.
-  const bool saved = cmd::WritePlayerFile(cmd::PlayerJar(*fe_.player));
+  const bool saved = playerfile::Write(playerfile::RecordsOf(*fe_.player));
   message::BufferPtr told = message::AcquireBuffer();
   told->OmitLF(true);
   if (saved) {

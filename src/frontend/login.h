@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "attr/thing.h"
-#include "recordjar/recordjar.h"
 
 namespace frontend {
 
@@ -35,15 +33,5 @@ class login : public std::enable_shared_from_this<login> {
 
 // Starts a login at its first prompt.
 void NewLogin(frontend& fe);
-
-// The player's Thing from the records of a player file after its account record (the player
-// first, then what it carries), each carried Thing a new unique copy, with the defaults older
-// files lack added: the PLAYER alias, health and a body. References that name no record, and
-// any that would put a Thing in two places, inside itself or deeper than a file may nest, are
-// skipped and logged. Null when there is no record.
-attr::ThingPtr assemblePlayer(const recordjar::Jar& records, std::size_t first = 0);
-
-// The largest player file read; a file beyond it is treated as damaged.
-inline constexpr std::size_t maxPlayerFileBytes = 8 * 1024 * 1024;
 
 }  // namespace frontend

@@ -17,6 +17,8 @@
 #include "attr/reset.h"
 #include "cmd/player_fixture.h"
 #include "cmd/state.h"
+#include "playerfile/file.h"
+#include "playerfile/records.h"
 #include "recordjar/decode/decoder.h"
 
 namespace cmd {
@@ -225,25 +227,25 @@ TEST_F(SaveTest, AFailedSaveLeavesThePreviousFileAsItWas) {
 // whichever write comes last, and every write of one file is whole.
 TEST_F(SaveTest, TheRecordsTakenLaterWinWhicheverWriteRunsLast) {
   Carry(bob, named("a lamp"));
-  const recordjar::Jar earlier = PlayerJar(*bob);
-  const std::uint64_t earlierStamp = TakeSaveStamp();
+  const recordjar::Jar earlier = playerfile::RecordsOf(*bob);
+  const std::uint64_t earlierStamp = playerfile::TakeStamp();
   Carry(bob, named("a crown"));
-  const recordjar::Jar later = PlayerJar(*bob);
-  const std::uint64_t laterStamp = TakeSaveStamp();
+  const recordjar::Jar later = playerfile::RecordsOf(*bob);
+  const std::uint64_t laterStamp = playerfile::TakeStamp();
 
   const auto names = [this] {
     std::vector<std::string> found;
     for (const recordjar::Record& r : Saved()) found.emplace_back(r.Value("NAME"));
     return found;
   };
-  ASSERT_TRUE(WritePlayerFile(later, laterStamp));
-  EXPECT_TRUE(WritePlayerFile(earlier, earlierStamp));
+  ASSERT_TRUE(playerfile::Write(later, laterStamp));
+  EXPECT_TRUE(playerfile::Write(earlier, earlierStamp));
   EXPECT_THAT(names(), ElementsAre("", "Bob", "a lamp", "a crown"));
 
   std::vector<std::thread> writers;
   for (int t = 0; t < 8; ++t) {
     writers.emplace_back([&] {
-      for (int i = 0; i < 20; ++i) EXPECT_TRUE(WritePlayerFile(PlayerJar(*bob)));
+      for (int i = 0; i < 20; ++i) EXPECT_TRUE(playerfile::Write(playerfile::RecordsOf(*bob)));
     });
   }
   for (std::thread& w : writers) w.join();

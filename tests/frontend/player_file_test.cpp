@@ -20,6 +20,8 @@
 #include "attr/start.h"
 #include "frontend/fixture.h"
 #include "frontend/login.h"
+#include "playerfile/file.h"
+#include "playerfile/records.h"
 #include "recordjar/recordjar.h"
 
 namespace frontend {
@@ -72,7 +74,7 @@ std::size_t expectOneTree(const attr::Thing& player) {
 }
 
 attr::ThingPtr assemble(const std::string& records) {
-  return assemblePlayer(recordjar::Read(std::string_view(records), "description"));
+  return playerfile::AssemblePlayer(recordjar::Read(std::string_view(records), "description"));
 }
 
 class PlayerFileTest : public FrontendTest {};
@@ -102,7 +104,7 @@ TEST_F(PlayerFileTest, AnOlderFileGetsTheAliasHealthAndBodyItLacks) {
   EXPECT_EQ(amy->FindAttrs<has::Health>().size(), 1u);
   EXPECT_EQ(amy->FindAttrs<has::Body>().size(), 1u);
 
-  EXPECT_EQ(assemblePlayer({}), nullptr);
+  EXPECT_EQ(playerfile::AssemblePlayer({}), nullptr);
   zed->Free();
   amy->Free();
 }
@@ -243,7 +245,7 @@ TEST_F(PlayerFileTest, NothingInAPlayerFileBecomesAPlaceToEnterTheGame) {
 
 TEST_F(PlayerFileTest, AFileTooLargeIsAProblemWithTheAccount) {
   WriteAccount("large account id", "large password",
-               "Name: Zed\nRef: #P\n\n" + std::string(maxPlayerFileBytes, 'x') + "\n");
+               "Name: Zed\nRef: #P\n\n" + std::string(playerfile::maxFileBytes, 'x') + "\n");
   auto c = Connect();
   c->Say("large account id");
   EXPECT_EQ(c->Say("large password"),

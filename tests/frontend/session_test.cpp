@@ -26,6 +26,7 @@
 #include "frontend/fixture.h"
 #include "harness/world.h"
 #include "has/gender.h"
+#include "playerfile/file.h"
 #include "recordjar/decode/decoder.h"
 #include "stats/players.h"
 #include "support/timed_fakes.h"
@@ -398,7 +399,7 @@ TEST_F(SessionTest, EverySaltCharacterSurvivesThePlayerFile) {
     const attr::ThingPtr bob = attr::Thing::New({attr::NewName("Bob")});
     const recordjar::Jar jar{record.Marshal(), bob->Marshal()};
     bob->Free();
-    ASSERT_TRUE(cmd::WritePlayerFile(jar));
+    ASSERT_TRUE(playerfile::Write(jar));
     EXPECT_EQ(recordjar::decode::Bytes(JarOf(account).front().Value("SALT")), salt);
     Login(account, password);
   }
