@@ -565,10 +565,20 @@ asio::awaitable<std::exception_ptr> client::close() {
 }
 
 void client::closeFrontend() {
-  const bool inGame = fe_->player != nullptr && stats::Find(fe_->player);
-  fe_->Close();
-  if (inGame && context_->stopping.load()) context_->saved.fetch_add(1);
+  const frontend::frontend::Left left = fe_->Close();
+  if (!context_->stopping.load()) return;
+  switch (left) {
+    case frontend::frontend::Left::outOfGame:
+      return;
+    case frontend::frontend::Left::saved:
+      context_->saved.fetch_add(1);
+      return;
+    case frontend::frontend::Left::saveFailed:
+      context_->saveFailed.fetch_add(1);
+      return;
+  }
 }
+
 
 void client::closeSocket() {
   bool abortive = false;

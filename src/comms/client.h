@@ -113,9 +113,10 @@ class Context {
   const std::chrono::nanoseconds writeTimeout;
   const int receiveBuffer;
   // Set once the server stops; every player that leaves the game afterwards was saved by the
-  // stop.
+  // stop, or its save failed.
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> saved{0};
+  std::atomic<std::size_t> saveFailed{0};
 
   // The live clients, each kept alive from its creation until it has closed.
   void Add(const std::shared_ptr<client>& c) EXCLUDES(mu_);

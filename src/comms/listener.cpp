@@ -112,8 +112,8 @@ class Server::impl {
     asio::co_spawn(strand_, shutdown(), asio::detached);
   }
 
-  std::size_t Wait() {
-    if (!Listening()) return 0;
+  StopReport Wait() {
+    if (!Listening()) return {};
     {
       threads::UniqueLock lock(mu_);
       while (!stopped_) stoppedCv_.wait(lock.native());
@@ -124,7 +124,7 @@ class Server::impl {
       for (std::thread& t : threads_) t.join();
       threads_.clear();
     }
-    return context_->saved.load();
+    return {context_->saved.load(), context_->saveFailed.load()};
   }
 
  private:
@@ -285,11 +285,11 @@ void Server::Stop() {
   impl_->Stop();
 }
 
-std::size_t Server::Wait() {
+StopReport Server::Wait() {
   return impl_->Wait();
 }
 
-std::optional<std::size_t> Listen(const std::string& host, const std::string& port) {
+std::optional<StopReport> Listen(const std::string& host, const std::string& port) {
   ServerOptions options;
   options.host = host;
   options.port = port;

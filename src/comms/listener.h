@@ -37,6 +37,12 @@ struct ServerOptions {
   unsigned threads = 0;
 };
 
+// What a stop did with the players in the game: each was saved or its save failed.
+struct StopReport {
+  std::size_t saved = 0;
+  std::size_t failed = 0;
+};
+
 class Server {
  public:
   // Starts listening and serving (logging "Accepting connections on: ..."), or logs why it
@@ -58,17 +64,17 @@ class Server {
   // Begins the stop and returns at once; further calls do nothing.
   void Stop();
   // Waits until the server has stopped (returns at once if it never listened) and answers
-  // how many players in the game the stop saved.
-  std::size_t Wait();
+  // how the stop's saves of the players in the game went.
+  StopReport Wait();
 
  private:
   class impl;
   std::unique_ptr<impl> impl_;
 };
 
-// Listens on host:port until SIGINT or SIGTERM stops it. Answers the players the stop saved,
+// Listens on host:port until SIGINT or SIGTERM stops it. Answers how the stop's saves went,
 // or nothing when the listener could not be set up (the log says why).
-std::optional<std::size_t> Listen(const std::string& host, const std::string& port);
+std::optional<StopReport> Listen(const std::string& host, const std::string& port);
 
 // Raises the soft limit on open files to the hard limit, and logs when that leaves fewer than
 // `maxPlayers` connections need.

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "frontend/digest.h"
 #include "frontend/login.h"
+#include "playerfile/file.h"
 #include "stats/players.h"
 #include "text/unicode.h"
 #include "threads/mutex.h"
@@ -89,10 +90,16 @@ has::WriteResult frontend::Write(std::string_view bytes) {
   return output_->Write(out);
 }
 
-void frontend::Close() {
-  if (err_ != nullptr) return;
+frontend::Left frontend::Close() {
+  if (err_ != nullptr) return Left::outOfGame;
   err_ = &ClosedError;
-  if (player != nullptr && stats::Find(player)) cmd::Parse(player, "QUIT");
+  Left left = Left::outOfGame;
+  if (player != nullptr && stats::Find(player)) {
+    // The QUIT saves the player: whether it did is told by what the file holds since.
+    const std::uint64_t before = playerfile::TakeStamp();
+    cmd::Parse(player, "QUIT");
+    left = playerfile::WrittenSince(account, before) ? Left::saved : Left::saveFailed;
+  }
   // Nothing reaches the player any more: pending text is dropped.
   if (buf_ != nullptr) buf_->Deliver(*this);
   ReleaseAccount(account);
@@ -103,6 +110,7 @@ void frontend::Close() {
     player->Free();
     player.reset();
   }
+  return left;
 }
 
 void frontend::AcquireBuffer() {

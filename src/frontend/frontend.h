@@ -49,9 +49,12 @@ class frontend {
   const Error* Parse(std::string_view input);
   // Writes `bytes` and the magenta prompt to the output in one write; nothing once closed.
   has::WriteResult Write(std::string_view bytes);
+  // How a Close left: with no player in the game, or with one who quit and was saved, or
+  // whose save failed.
+  enum class Left { outOfGame, saved, saveFailed };
   // Ends the dialogue: a player in the game quits (and is saved), the account is free to log
-  // in again, and the player's Thing is freed. Closing twice does nothing.
-  void Close();
+  // in again, and the player's Thing is freed. Closing twice does nothing (outOfGame).
+  Left Close();
 
   // For the steps.
   // The buffer the steps write into; null while the player is in the game and once closed.

@@ -74,11 +74,17 @@ int main() {
 
   comms::RaiseFileLimit(config::Server.MaxPlayers);
   // Serves the players until SIGINT or SIGTERM; the stop takes every player out of the game.
-  const std::optional<std::size_t> saved = comms::Listen(config::Server.Host, config::Server.Port);
+  const std::optional<comms::StopReport> stop =
+      comms::Listen(config::Server.Host, config::Server.Port);
   events->Stop();
   // Nothing may still log while the process's statics are torn down.
   stats::Stop();
-  if (!saved.has_value()) return 1;
-  logging::Printf("Server stopped: {} players saved", *saved);
-  return 0;
+  if (!stop.has_value()) return 1;
+  if (stop->failed == 0) {
+    logging::Printf("Server stopped: {} players saved", stop->saved);
+    return 0;
+  }
+  // An operator's script must learn that players lost what they did since their last save.
+  logging::Printf("Server stopped: {} players saved, {} saves failed", stop->saved, stop->failed);
+  return 1;
 }

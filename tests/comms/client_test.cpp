@@ -362,7 +362,7 @@ TEST_F(ClientTest, StopSavesEveryPlayerAndSaysGoodbye) {
   auto bob = Enter("Bob");
   auto waiting = Connect();
   server->Stop();
-  EXPECT_EQ(server->Wait(), 2U);
+  EXPECT_EQ(server->Wait().saved, 2U);
   for (auto* p : {carol.get(), bob.get()}) {
     ASSERT_TRUE(p->ReadToEnd());
     EXPECT_THAT(p->Received(), HasSubstr(std::string(quitRead)));
@@ -392,7 +392,7 @@ TEST_F(ClientTest, StopCutsFarewellsThatCannotDrain) {
   ASSERT_TRUE(bob->ReadUntil("The village green"));
   // Bob reads no more; the stop does not wait the write deadline out.
   server->Stop();
-  EXPECT_EQ(server->Wait(), 1U);
+  EXPECT_EQ(server->Wait().saved, 1U);
   EXPECT_TRUE(WaitForLog(log, "[0] connection closed"));
 }
 

@@ -13,6 +13,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <utility>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -312,6 +314,76 @@ TEST(ServerTest, ASecondSignalEndsTheServerAtOnce) {
   ::close(fd);
   EXPECT_EQ(run.status, -1);  // ended by the signal
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Server stopped")));
+}
+
+// A connection to a started server on 127.0.0.1, read line by line.
+class Player {
+ public:
+  explicit Player(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~Player() { ::close(fd_); }
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  bool Connected() const { return connected_; }
+  // Sends `line` and reads until `text` arrives; false if the connection ends or a minute
+  // passes first.
+  bool Ask(const std::string& line, std::string_view text) {
+    const std::string sent = line + "\n";
+    if (::send(fd_, sent.data(), sent.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(sent.size()))
+      return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (seen_.find(text) == std::string::npos) {
+      pollfd p{fd_, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 100) < 0) return false;
+      if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      seen_.append(buf, static_cast<std::size_t>(n));
+    }
+    seen_.clear();
+    return true;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  std::string seen_;
+};
+
+TEST(ServerTest, AStopWhoseSavesFailSaysSoAndFails) {
+  TempDir dir;
+  copyShipped(dir);
+  std::filesystem::create_directories(dir.Path() / "players");
+  Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
+  const int port = listeningPort(server);
+  ASSERT_NE(port, 0) << server.Err();
+  Player bob(port);
+  ASSERT_TRUE(bob.Connected());
+  for (const auto& [line, answer] : std::vector<std::pair<std::string, std::string>>{
+           {"", "Enter text to use for your new account ID"},
+           {"account of Bob", "Enter a password to use"},
+           {"password of Bob", "Enter your password again"},
+           {"password of Bob", "Enter a name for your character"},
+           {"Bob", "to be male or female?"},
+           {"m", "Select an option:"},
+           {"1", "\033[35m"},
+           {"save", "You have been saved."}}) {
+    ASSERT_TRUE(bob.Ask(line, answer)) << line << "\n" << server.Err();
+  }
+  // The players' folder goes: the stop cannot save Bob.
+  std::filesystem::remove_all(dir.Path() / "players");
+  server.Signal(SIGTERM);
+  const Outcome run = server.Finish();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr(" Error saving player: "));
+  EXPECT_THAT(run.err, HasSubstr(" Server stopped: 0 players saved, 1 saves failed\n"));
 }
 
 Outcome zonecheck(const std::vector<std::string>& args) {
