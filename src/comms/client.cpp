@@ -172,7 +172,8 @@ std::shared_ptr<client> client::newClient(asio::ip::tcp::socket socket, std::uin
   socket.set_option(asio::socket_base::keep_alive(true), ec);
   socket.set_option(asio::socket_base::linger(true, 10), ec);
   socket.set_option(asio::ip::tcp::no_delay(false), ec);
-  socket.set_option(asio::socket_base::send_buffer_size(termColumns * termLines), ec);
+  // The send buffer is the kernel's to size: autotuning lets a player on a slow or distant
+  // link receive a whole screen in one round trip, where a fixed small buffer capped it.
   socket.set_option(asio::socket_base::receive_buffer_size(context->receiveBuffer), ec);
   auto c = std::make_shared<client>(key{}, std::move(socket), seq, std::move(context));
   c->leaseAcquire();
@@ -184,6 +185,7 @@ client::client(key, asio::ip::tcp::socket socket, std::uint64_t seq,
     : context_(std::move(context)),
       log_(logging::NewConn(seq)),
       telnetOn_(config::Server.Telnet),
+      pace_(config::Server.CommandRate, config::Server.CommandBurst),
       executor_(socket.get_executor()) {
   asio::error_code ec;
   local_ = EndpointText(socket.local_endpoint(ec));
@@ -334,7 +336,11 @@ asio::awaitable<void> client::consume(std::span<char> data) {
     have_ += k;
     i += k;
     if (lf != nullptr) {
-      co_await waitForRoom();
+      if (!co_await waitToRun()) {
+        wipe(line_.data(), have_);
+        have_ = 0;
+        break;
+      }
       parse(have_);
       lineDeadline_ = Clock::now() + idleTimeout();
       // One line at a time: others on this thread get their turn between a flood's lines.
@@ -350,18 +356,29 @@ asio::awaitable<void> client::consume(std::span<char> data) {
   wipe(data.data() + i, data.size() - i);
 }
 
-asio::awaitable<void> client::waitForRoom() {
+asio::awaitable<void> client::waitOnRoom(Clock::time_point until) {
+  readerWaiting_ = true;
+  asio::error_code ec;
+  room_->expires_at(until);
+  co_await room_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  readerWaiting_ = false;
+}
+
+asio::awaitable<bool> client::waitToRun() {
   for (;;) {
     {
       const threads::MutexLock lock(mu_);
-      if (queue_.size() + inFlight_ <= outputPace || writeFailed_ || err_.has_value()) break;
+      if (err_.has_value()) co_return false;
+      if (queue_.size() + inFlight_ <= outputPace || writeFailed_) break;
     }
-    readerWaiting_ = true;
-    asio::error_code ec;
-    room_->expires_at(Clock::time_point::max());
-    co_await room_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
-    readerWaiting_ = false;
+    co_await waitOnRoom(Clock::time_point::max());
   }
+  const Clock::time_point turn = pace_.Schedule(Clock::now());
+  while (Clock::now() < turn) {
+    if (!ok()) co_return false;
+    co_await waitOnRoom(turn);
+  }
+  co_return ok();
 }
 
 void client::parse(std::size_t length) {
@@ -578,7 +595,6 @@ void client::closeFrontend() {
       return;
   }
 }
-
 
 void client::closeSocket() {
   bool abortive = false;

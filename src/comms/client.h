@@ -42,6 +42,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "comms/lease.h"
+#include "comms/pace.h"
 #include "comms/telnet.h"
 #include "has/player.h"
 #include "log/connection.h"
@@ -55,8 +56,6 @@ namespace comms {
 
 // The width all output is folded to, unless a telnet client reports its own.
 inline constexpr std::ptrdiff_t termColumns = 80;
-// With termColumns it sizes the socket send buffer.
-inline constexpr int termLines = 24;
 // The socket receive buffer and the longest input line accepted, line feed included.
 inline constexpr std::size_t inputBuffer = 512;
 // How long output may wait to be written.
@@ -175,7 +174,12 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   void start();
   asio::awaitable<void> readLoop();
   asio::awaitable<void> consume(std::span<char> data);
-  asio::awaitable<void> waitForRoom();
+  // Waits until the line read may run: the output queue has room and the input pace allows
+  // it. False when the connection failed or the server began to stop meanwhile: the line is
+  // not run.
+  asio::awaitable<bool> waitToRun();
+  // Sleeps on room_ until `until`, or until the writer or a stop wakes it.
+  asio::awaitable<void> waitOnRoom(Clock::time_point until);
   void parse(std::size_t length);
   asio::awaitable<void> writer(std::shared_ptr<client> self);
   asio::awaitable<bool> writeAll(std::string_view batch, Clock::time_point deadline);
@@ -209,12 +213,14 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
 
   // Touched only on the executor.
   std::optional<asio::ip::tcp::socket> socket_;
+  // room_ wakes a line waiting to run: for output room, or for its turn under the pace.
   std::optional<asio::steady_timer> readTimer_, writeTimer_, wake_, writerDone_, room_;
   asio::cancellation_signal readCancel_, writeCancel_;
   std::uint64_t readGen_ = 0, writeGen_ = 0;
   bool readTimedOut_ = false, writeTimedOut_ = false;
   bool writerFinished_ = false;
-  bool readerWaiting_ = false;  // for room in the output queue
+  bool readerWaiting_ = false;  // a line waits on room_
+  InputPace pace_;
   Clock::time_point lineDeadline_;
   std::unique_ptr<frontend::frontend> fe_;
   std::unique_ptr<Telnet> telnet_;

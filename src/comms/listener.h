@@ -28,8 +28,8 @@ struct ServerOptions {
   TimeSource now;
   // How long output may wait to be written (tests shorten it).
   std::chrono::nanoseconds writeTimeout = std::chrono::seconds(10);
-  // The socket receive buffer of each connection. Small, so that a client cannot push input
-  // faster than lines are read (a megabyte takes about a minute); tests of floods enlarge it.
+  // The socket receive buffer of each connection: small, so that little input waits in the
+  // server while a connection's lines wait their turn; tests of floods enlarge it.
   int receiveBuffer = 512;
   // How long a stop lets the farewells drain before it cuts the connections.
   std::chrono::nanoseconds stopGrace = std::chrono::seconds(5);

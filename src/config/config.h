@@ -26,6 +26,9 @@ struct ServerSettings {
   bool Telnet = false;                           // whether connections speak telnet
   std::string DataDir = ".";    // the directory of the configuration file that was read
   bool SetPermissions = false;  // whether player files get the permissions 0660
+  // Input lines a connection may run a second, after a burst of CommandBurst; 0: no limit.
+  std::int64_t CommandRate = 20;
+  std::int64_t CommandBurst = 40;
 };
 
 // Per-address connection quotas; all zero switches them off.

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -277,9 +278,12 @@ TEST_F(ClientTest, AClientThatStopsReadingIsClosedWhileOthersPlayOn) {
   // him passes the output bound.
   const struct {
     std::chrono::nanoseconds writeTimeout;
-    int carolLooks;
+    int carolLooks;  // at least; Carol looks on until Bob is cut off
     std::string carolName, bobName;
   } cases[] = {{1s, 20, "Carol", "Bob"}, {1h, 1500, "Cara", "Bert"}};
+  const auto bobCut = [](const std::string& m) {
+    return m.starts_with("[1] connection error: write tcp ") && m.ends_with(": i/o timeout");
+  };
   for (const auto& c : cases) {
     log.Clear();
     ServerOptions options;
@@ -292,13 +296,17 @@ TEST_F(ClientTest, AClientThatStopsReadingIsClosedWhileOthersPlayOn) {
     ASSERT_TRUE(bob->Send(looks));
     // Meanwhile Carol, in the same place, is answered every time.
     std::string seen;
-    for (int i = 0; i < c.carolLooks; ++i) {
+    // The kernel's send buffer, which it sizes itself, takes what it can of Bob's output
+    // first: how many looks that is depends on the kernel.
+    constexpr int mostLooks = 200'000;
+    for (int i = 0; i < mostLooks; ++i) {
       ASSERT_TRUE(carol->Ask("look", "The village green")) << i;
       seen += carol->Take();
+      if (i < c.carolLooks || i % 100 != 0) continue;
+      const auto messages = log.Messages();
+      if (std::any_of(messages.begin(), messages.end(), bobCut)) break;
     }
-    EXPECT_TRUE(WaitForLogMatching(log, [](const std::string& m) {
-      return m.starts_with("[1] connection error: write tcp ") && m.ends_with(": i/o timeout");
-    })) << c.bobName;
+    EXPECT_TRUE(WaitForLogMatching(log, bobCut)) << c.bobName;
     EXPECT_TRUE(WaitForLog(log, "[1] connection closed"));
     // Bob was taken out of the game on the way.
     const std::string faded = c.bobName + " gives a strangled cry";

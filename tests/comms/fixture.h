@@ -70,6 +70,8 @@ class Peer {
   Peer& operator=(const Peer&) = delete;
 
   bool Connected() const { return connected_; }
+  // The socket, for tests that drive it themselves.
+  int Fd() const { return fd_; }
   // This end's port, which the server sees as the client's.
   std::uint16_t LocalPort() const { return port_; }
 
@@ -183,6 +185,8 @@ class ServerTest : public ::testing::Test {
  protected:
   ServerTest() {
     config::ResetDefaults();
+    // These tests send lines as fast as they like; the input pace has tests of its own.
+    config::Server.CommandRate = 0;
     config::Server.DataDir = dir.Path().string();
     config::Server.Greeting = "Hello there.";
     std::filesystem::create_directories(dir.Path() / "players");

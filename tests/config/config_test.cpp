@@ -113,6 +113,8 @@ TEST_F(ConfigTest, AppliesTheFirstRecord) {
       "Server.IdleTimeout: 1m30s\n"
       "Server.MaxPlayers: 12\n"
       "server.telnet:\n"
+      "Server.CommandRate: 5\n"
+      "Server.CommandBurst: 8\n"
       "Inventory.CrowdSize: x\n"
       "Colour: red\n"
       "\n"
@@ -131,6 +133,8 @@ TEST_F(ConfigTest, AppliesTheFirstRecord) {
   EXPECT_EQ(Server.IdleTimeout, std::chrono::seconds(90));
   EXPECT_EQ(Server.MaxPlayers, 12);
   EXPECT_TRUE(Server.Telnet);         // an empty boolean means true
+  EXPECT_EQ(Server.CommandRate, 5);
+  EXPECT_EQ(Server.CommandBurst, 8);
   EXPECT_EQ(Inventory.CrowdSize, 0);  // the codec's fallback replaces the default
   EXPECT_LOG(log_, "Unknown setting COLOUR: red");
   EXPECT_EQ(Server.Greeting, "\033[32mWelcome\033[0m to the world.\n\n  Indented.");
