@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comms/client.h"
+#include "comms/clean.h"
 #include "comms/telnet.h"
 #include "text/unicode.h"
 

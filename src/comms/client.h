@@ -1,9 +1,9 @@
 #pragma once
 // client: one accepted connection. It holds a player lease, reads input lines with an idle
-// time-out, cleans each line and hands it to its front end, writes output folded to the
-// terminal width, and closes with the right farewells and log lines. With Server.Telnet it
-// speaks telnet to MUD clients: it hides passwords, marks the end of every prompt and folds to
-// the width the client reports.
+// time-out, cleans each line and hands it to its front end at the connection's pace, writes
+// output folded to the terminal width, and closes with the right farewells and log lines. With
+// Server.Telnet it speaks telnet to MUD clients: it hides passwords, marks the end of every
+// prompt and folds to the width the client reports. The bytes travel over a Transport.
 //
 // Output never waits on the network: Write folds the bytes, appends them to the client's
 // bounded output queue and returns; the client's writer drains the queue, one write in flight
@@ -11,15 +11,18 @@
 // time-out, or a queue that passes outputBound, records a write time-out, which closes the
 // client as idle; nothing more is written to a client that has stopped reading.
 //
-// Threads: the read loop and the writer are coroutines on the client's executor (that of its
-// socket: its event loop's, which one thread runs, so its handlers never run at once). The socket,
-// the timers, the front end and the telnet state are touched only there, one step at a time; an
-// input line runs its command on the thread that read it, and HideInput comes from the front end
-// there too. Write, Error, ok, Stop and Abort may be called from any thread: the error slot and the
-// output queue are guarded by mu_. A client is shared (it is the writer of its front end and of
-// every Player attribute made for it) and may outlive its connection: once closed, Write writes
-// nothing and answers an error, and the client holds no network object any more, so it may even
-// outlive the server.
+// The implementation is in three files: client.cpp (its life and close), client_input.cpp
+// (reading, pacing and handing lines over) and client_output.cpp (the output queue and writer).
+//
+// Internal to comms. Threads: the read loop and the writer are coroutines on the transport's
+// executor (its event loop's, which one thread runs, so its handlers never run at once). The
+// transport, the timers, the front end and the telnet state are touched only there, one step at
+// a time; an input line runs its command on the thread that read it, and HideInput comes from
+// the front end there too. Write, Error, ok, Stop and Abort may be called from any thread: the
+// error slot and the output queue are guarded by mu_. A client is shared (it is the writer of
+// its front end and of every Player attribute made for it) and may outlive its connection: once
+// closed, Write writes nothing and answers an error, and the client holds no network object any
+// more, so it may even outlive the server.
 
 #include <array>
 #include <atomic>
@@ -29,21 +32,19 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/cancellation_signal.hpp>
-#include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "comms/lease.h"
+#include "comms/context.h"
 #include "comms/pace.h"
 #include "comms/telnet.h"
+#include "comms/transport.h"
+#include "frontend/input.h"
 #include "has/player.h"
 #include "log/connection.h"
 #include "threads/mutex.h"
@@ -57,7 +58,7 @@ namespace comms {
 // The width all output is folded to, unless a telnet client reports its own.
 inline constexpr std::ptrdiff_t termColumns = 80;
 // The socket receive buffer and the longest input line accepted, line feed included.
-inline constexpr std::size_t inputBuffer = 512;
+inline constexpr std::size_t inputBuffer = frontend::maxInputLine;
 // How long output may wait to be written.
 inline constexpr std::chrono::seconds writeTimeout{10};
 // The most output a client may have waiting, in bytes.
@@ -66,19 +67,10 @@ inline constexpr std::size_t outputBound = 64 * 1024;
 // made room: a client's own commands never overflow its queue, only what others send it.
 inline constexpr std::size_t outputPace = 16 * 1024;
 
-// An endpoint as it is written in log lines: host:port, an IPv6 host in brackets.
-std::string EndpointText(const asio::ip::tcp::endpoint& e);
-
-// Cleans one input line in place and answers its new length: printable ASCII and every other
-// valid character stays; control bytes, C1 controls and bytes that are not UTF-8 go;
-// backspace and delete remove the character before them (with its combining marks). Every
-// byte consumed is overwritten with zero where it was, and so is everything past the result.
-std::size_t clean(std::span<char> line);
-
 // What a client's error slot holds. Temporary errors (time-outs, the front end's close, no
 // lease, a stop) still let the farewells out; after a permanent one (the end of the input, a
 // broken connection) output is dropped.
-struct Error {
+struct ConnectionError {
   enum class Kind {
     timeout,         // a read or write deadline passed, or the output queue overflowed
     endOfInput,      // the client closed its side
@@ -93,51 +85,19 @@ struct Error {
 };
 
 // The error of a client that found no lease free.
-inline const Error noLeaseError{Error::Kind::noLease, "Server Full", true};
-
-class client;
-
-// What the clients of one server share. Thread-safe: the leases and counters are atomic, the
-// set of live clients is guarded by mu_.
-class Context {
- public:
-  // Leases for `maxPlayers`; output waits at most `timeout`; sockets receive into `buffer`
-  // bytes (tests change both).
-  Context(std::int64_t maxPlayers, std::chrono::nanoseconds timeout,
-          int buffer = static_cast<int>(inputBuffer));
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
-
-  Leases leases;
-  const std::chrono::nanoseconds writeTimeout;
-  const int receiveBuffer;
-  // Set once the server stops; every player that leaves the game afterwards was saved by the
-  // stop, or its save failed.
-  std::atomic<bool> stopping{false};
-  std::atomic<std::size_t> saved{0};
-  std::atomic<std::size_t> saveFailed{0};
-
-  // The live clients, each kept alive from its creation until it has closed.
-  void Add(const std::shared_ptr<client>& c) EXCLUDES(mu_);
-  void Remove(const client* c) EXCLUDES(mu_);
-  std::vector<std::shared_ptr<client>> All() const EXCLUDES(mu_);
-  std::size_t Count() const EXCLUDES(mu_);
-
- private:
-  mutable threads::Mutex mu_;
-  std::unordered_map<const client*, std::shared_ptr<client>> clients_ GUARDED_BY(mu_);
-};
+inline const ConnectionError noLeaseError{ConnectionError::Kind::noLease, "Server Full", true};
 
 class client final : public has::Writer, public std::enable_shared_from_this<client> {
   struct key {};
 
  public:
-  // A client of `socket` (whose executor must never run two handlers at once) with the sequence
-  // number `seq`: sets the socket options and takes a lease, recording noLeaseError when none
-  // is free. Nothing is written yet; process starts the front end.
-  static std::shared_ptr<client> newClient(asio::ip::tcp::socket socket, std::uint64_t seq,
-                                           std::shared_ptr<Context> context);
-  client(key, asio::ip::tcp::socket socket, std::uint64_t seq, std::shared_ptr<Context> context);
+  // A client of `transport` (whose executor must never run two handlers at once) with the
+  // sequence number `seq`: takes a lease, recording noLeaseError when none is free. Nothing is
+  // written yet; process starts the front end.
+  static std::shared_ptr<client> newClient(std::unique_ptr<Transport> transport,
+                                           std::uint64_t seq, std::shared_ptr<Context> context);
+  client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
+         std::shared_ptr<Context> context);
   ~client() override;
   client(const client&) = delete;
   client& operator=(const client&) = delete;
@@ -158,7 +118,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   void HideInput(bool hidden) override;
 
   // The error slot: the first error recorded, or none.
-  std::optional<comms::Error> Error() const EXCLUDES(mu_);
+  std::optional<ConnectionError> Error() const EXCLUDES(mu_);
   bool ok() const EXCLUDES(mu_);
 
   // The server is stopping: the read loop ends and the client closes as usual.
@@ -169,9 +129,21 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
  private:
   using Clock = std::chrono::steady_clock;
 
+  // Life and close (client.cpp).
   void leaseAcquire();
   void leaseRelease();
   void start();
+  // Answers a failure to pass on under Debug.Panic.
+  asio::awaitable<std::exception_ptr> close();
+  void closeFrontend();
+  void closeTransport();
+  void retire() EXCLUDES(mu_);
+  void record(ConnectionError error) EXCLUDES(mu_);
+  void recordLocked(ConnectionError error) REQUIRES(mu_);
+  std::string networkError(std::string_view op, std::string_view what) const;
+  void logError(const ConnectionError& error) const;
+
+  // Input (client_input.cpp).
   asio::awaitable<void> readLoop();
   asio::awaitable<void> consume(std::span<char> data);
   // Waits until the line read may run: the output queue has room and the input pace allows
@@ -181,38 +153,30 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // Sleeps on room_ until `until`, or until the writer or a stop wakes it.
   asio::awaitable<void> waitOnRoom(Clock::time_point until);
   void parse(std::size_t length);
-  asio::awaitable<void> writer(std::shared_ptr<client> self);
-  asio::awaitable<bool> writeAll(std::string_view batch, Clock::time_point deadline);
-  // Answers a failure to pass on under Debug.Panic.
-  asio::awaitable<std::exception_ptr> close();
-  void closeFrontend();
-  void closeSocket();
-  void retire() EXCLUDES(mu_);
+  void takeTelnetOutput();
+  // Makes the read loop stop waiting for input; on the executor.
+  void endRead();
 
+  // Output (client_output.cpp).
   // Queues output: folded, and for telnet escaped and, for a prompt, marked. Farewells go
   // out after the client has closed to everyone else.
   has::WriteResult send(std::string_view bytes, bool prompt, bool farewell) EXCLUDES(mu_);
   // Queues bytes as they are (telnet negotiation).
   void sendRaw(std::string&& bytes) EXCLUDES(mu_);
-  void takeTelnetOutput();
-  void record(comms::Error error) EXCLUDES(mu_);
-  void recordLocked(comms::Error error) REQUIRES(mu_);
-  // Makes the read loop stop waiting for input; on the executor.
-  void endRead();
+  asio::awaitable<void> writer(std::shared_ptr<client> self);
+  asio::awaitable<bool> writeAll(std::string_view batch, Clock::time_point deadline);
   void wakeWriterLocked() REQUIRES(mu_);
   // Drops the output waiting and cuts the write in flight; the read loop ends too.
   void cutOutputLocked() REQUIRES(mu_);
-  std::string networkError(std::string_view op, std::string_view what) const;
-  void logError(const comms::Error& error) const;
 
   // Constant after construction.
   const std::shared_ptr<Context> context_;
   const logging::Conn log_;
-  std::string local_, remote_, remoteHost_;
+  const Endpoints ends_;
   const bool telnetOn_;
 
   // Touched only on the executor.
-  std::optional<asio::ip::tcp::socket> socket_;
+  std::unique_ptr<Transport> transport_;
   // room_ wakes a line waiting to run: for output room, or for its turn under the pace.
   std::optional<asio::steady_timer> readTimer_, writeTimer_, wake_, writerDone_, room_;
   asio::cancellation_signal readCancel_, writeCancel_;
@@ -235,7 +199,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   std::atomic<bool> eor_{false};
 
   mutable threads::Mutex mu_;
-  std::optional<comms::Error> err_ GUARDED_BY(mu_);
+  std::optional<ConnectionError> err_ GUARDED_BY(mu_);
   std::string queue_ GUARDED_BY(mu_);         // output not yet handed to the writer
   Clock::time_point oldest_ GUARDED_BY(mu_);  // when the first byte of queue_ came
   std::size_t inFlight_ GUARDED_BY(mu_) = 0;  // bytes the writer is writing

@@ -24,6 +24,10 @@
 #include <asio/write.hpp>
 
 #include "comms/client.h"
+#include "comms/context.h"
+#include "comms/quota.h"
+#include "comms/server_tuning.h"
+#include "comms/tcp_transport.h"
 #include "config/config.h"
 #include "log/log.h"
 #include "message/buffer.h"
@@ -63,13 +67,14 @@ void refuse(tcp::socket& socket) {
 
 class Server::impl {
  public:
-  explicit impl(ServerOptions options)
+  impl(ServerOptions options, ServerTuning tuning)
       : opt_(std::move(options)),
-        context_(std::make_shared<Context>(config::Server.MaxPlayers, opt_.writeTimeout,
-                                           opt_.receiveBuffer)),
-        contexts_(makeContexts(opt_.threads)),
+        tuning_(std::move(tuning)),
+        context_(std::make_shared<Context>(config::Server.MaxPlayers, tuning_.writeTimeout,
+                                           tuning_.receiveBuffer)),
+        contexts_(makeContexts(tuning_.threads)),
         strand_(asio::make_strand(*contexts_.front())) {
-    if (!opt_.now) opt_.now = WallClock;
+    if (!tuning_.now) tuning_.now = WallClock;
     if (!setUp()) return;
     for (const auto& ioc : contexts_) work_.emplace_back(ioc->get_executor());
     asio::co_spawn(strand_, acceptLoop(), asio::detached);
@@ -183,7 +188,7 @@ class Server::impl {
   }
 
   asio::awaitable<void> acceptLoop() {
-    quota q(opt_.now);
+    quota q(tuning_.now);
     std::uint64_t seq = 0;
     asio::steady_timer backoff(strand_);
     for (;;) {
@@ -208,7 +213,9 @@ class Server::impl {
         }
       }
       try {
-        std::shared_ptr<client> c = client::newClient(std::move(socket), seq++, context_);
+        std::shared_ptr<client> c = client::newClient(
+            std::make_unique<TcpTransport>(std::move(socket), context_->receiveBuffer), seq++,
+            context_);
         context_->Add(c);
         asio::co_spawn(c->Executor(), c->process(c), [](const std::exception_ptr& failure) {
           if (failure != nullptr) std::rethrow_exception(failure);
@@ -228,7 +235,7 @@ class Server::impl {
     logging::Printf("Server stopping: closing {} connections", clients.size());
     for (const auto& c : clients) c->Stop();
     asio::steady_timer timer(strand_);
-    const auto cut = std::chrono::steady_clock::now() + opt_.stopGrace;
+    const auto cut = std::chrono::steady_clock::now() + tuning_.stopGrace;
     while (context_->Count() > 0 && std::chrono::steady_clock::now() < cut) {
       timer.expires_after(stopPoll);
       co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -247,6 +254,7 @@ class Server::impl {
 
   // Constant after construction.
   ServerOptions opt_;
+  ServerTuning tuning_;
   std::uint16_t port_ = 0;
   const std::shared_ptr<Context> context_;
   std::vector<std::thread> threads_;  // touched only by the owner's thread
@@ -265,7 +273,10 @@ class Server::impl {
   bool stopped_ GUARDED_BY(mu_) = false;
 };
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<impl>(std::move(options))) {}
+Server::Server(ServerOptions options) : Server(std::move(options), ServerTuning{}) {}
+
+Server::Server(ServerOptions options, const ServerTuning& tuning)
+    : impl_(std::make_unique<impl>(std::move(options), tuning)) {}
 
 Server::~Server() = default;
 

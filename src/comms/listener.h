@@ -17,25 +17,17 @@
 #include <optional>
 #include <string>
 
-#include "comms/quota.h"
 
 namespace comms {
 
+// Where a server listens.
 struct ServerOptions {
   std::string host;  // empty listens on every address
   std::string port;  // "0" takes any free port
-  // The quota's clock; empty means the wall clock.
-  TimeSource now;
-  // How long output may wait to be written (tests shorten it).
-  std::chrono::nanoseconds writeTimeout = std::chrono::seconds(10);
-  // The socket receive buffer of each connection: small, so that little input waits in the
-  // server while a connection's lines wait their turn; tests of floods enlarge it.
-  int receiveBuffer = 512;
-  // How long a stop lets the farewells drain before it cuts the connections.
-  std::chrono::nanoseconds stopGrace = std::chrono::seconds(5);
-  // Threads serving the connections; 0 means one a processor the process may run on.
-  unsigned threads = 0;
 };
+
+// What tests may change of a server besides its address: comms/server_tuning.h.
+struct ServerTuning;
 
 // What a stop did with the players in the game: each was saved or its save failed.
 struct StopReport {
@@ -49,6 +41,8 @@ class Server {
   // cannot and leaves Listening() false. The settings are read now: the leases are made for
   // Server.MaxPlayers and the quota from the Quota settings.
   explicit Server(ServerOptions options);
+  // The same, tuned (for tests).
+  Server(ServerOptions options, const ServerTuning& tuning);
   // Stops as Stop and Wait do.
   ~Server();
   Server(const Server&) = delete;

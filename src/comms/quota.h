@@ -35,10 +35,9 @@ class quota {
   // Forgets the addresses whose times have all passed; logs the summary when it is due.
   void CacheSweep();
 
-  // How many addresses are remembered (for tests).
-  std::size_t Entries() const { return cache.size(); }
-
  private:
+  friend class QuotaPeer;  // tests look at the cache through it
+
   TimeSource Now;
   std::unordered_map<std::string, Ring> cache;
   std::int64_t window, timeout, stats;

@@ -8,6 +8,7 @@
 #include "cmd/cmd.h"
 #include "config/config.h"
 #include "frontend/digest.h"
+#include "frontend/input.h"
 #include "frontend/login.h"
 #include "playerfile/file.h"
 #include "stats/players.h"
@@ -19,7 +20,7 @@ namespace {
 
 // An input line is at most this long after the connection's cleaning; room for it up front
 // means taking a line never copies it into a larger buffer, leaving an unwiped copy behind.
-constexpr std::size_t inputRoom = 512;
+constexpr std::size_t inputRoom = maxInputLine;
 
 constexpr std::string_view prompt = "\033[35m>";
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "comms/client.h"
+#include "comms/clean.h"
 
 namespace comms {
 namespace {

@@ -76,7 +76,7 @@ TEST_F(ClientTest, LinesUpToTheBufferAreTakenLongerOnesRefused) {
 
 TEST_F(ClientTest, LinesOfMegabytesAreSkipped) {
   // A larger socket buffer only lets the bytes come faster; the line is put together as ever.
-  ServerOptions options;
+  ServerTuning options;
   options.receiveBuffer = 256 * 1024;
   Start(std::move(options));
   auto p = Connect();
@@ -178,7 +178,7 @@ TEST_F(ClientTest, ClientAddressesAreLoggedOnlyWhenAskedFor) {
 TEST_F(ClientTest, AnAddressOverItsQuotaIsRefusedAtTheDoor) {
   config::Quota.Window = 1min;
   std::atomic<std::int64_t> now{1'000'000'000'000'000'000};
-  ServerOptions options;
+  ServerTuning options;
   options.now = [&now] { return now.load(); };
   Start(std::move(options));
   std::vector<std::unique_ptr<Peer>> accepted;
@@ -286,7 +286,7 @@ TEST_F(ClientTest, AClientThatStopsReadingIsClosedWhileOthersPlayOn) {
   };
   for (const auto& c : cases) {
     log.Clear();
-    ServerOptions options;
+    ServerTuning options;
     options.writeTimeout = c.writeTimeout;
     Start(std::move(options));
     auto carol = Enter(c.carolName);
@@ -390,7 +390,7 @@ TEST_F(ClientTest, StopSavesEveryPlayerAndSaysGoodbye) {
 }
 
 TEST_F(ClientTest, StopCutsFarewellsThatCannotDrain) {
-  ServerOptions options;
+  ServerTuning options;
   options.stopGrace = 100ms;
   Start(std::move(options));
   auto bob = Enter("Bob", 2048);

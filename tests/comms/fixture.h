@@ -25,6 +25,7 @@
 
 #include "attr/start.h"
 #include "comms/listener.h"
+#include "comms/server_tuning.h"
 #include "config/config.h"
 #include "harness/world.h"
 #include "support/log_capture.h"
@@ -197,11 +198,9 @@ class ServerTest : public ::testing::Test {
     config::ResetDefaults();
   }
 
-  // Starts the server with `options` (host and port filled in).
-  comms::Server& Start(ServerOptions options = {}) {
-    options.host = "127.0.0.1";
-    options.port = "0";
-    server = std::make_unique<comms::Server>(std::move(options));
+  // Starts the server on 127.0.0.1 and a port of its own, tuned with `tuning`.
+  comms::Server& Start(ServerTuning tuning = {}) {
+    server = std::make_unique<comms::Server>(ServerOptions{"127.0.0.1", "0"}, tuning);
     EXPECT_TRUE(server->Listening());
     return *server;
   }

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,12 +62,17 @@ TEST(InputPaceTest, ABurstThenTheRateAndTheBurstBackAfterAPause) {
 
 using PaceTest = ServerTest;
 
-// How many times `pattern` matches in `text`, and the numbers it captured, in order.
-std::vector<int> numbersSaid(const std::string& text, const std::regex& pattern) {
+// The numbers that follow each `lead` in `text`, in order.
+std::vector<int> numbersAfter(const std::string& text, std::string_view lead) {
   std::vector<int> numbers;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern);
-       it != std::sregex_iterator(); ++it) {
-    numbers.push_back(std::stoi((*it)[1].str()));
+  for (auto at = text.find(lead); at != std::string::npos; at = text.find(lead, at)) {
+    at += lead.size();
+    int n = 0;
+    bool digits = false;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, digits = true) {
+      n = n * 10 + (text[at] - '0');
+    }
+    if (digits) numbers.push_back(n);
   }
   return numbers;
 }
@@ -135,8 +139,8 @@ TEST_F(PaceTest, AFlooderRunsAtTheRateAndASlowReaderMissesNothing) {
     EXPECT_THAT(m, Not(HasSubstr("[0] connection error"))) << "the victim was cut off";
   }
 
-  const std::vector<int> ran = numbersSaid(answers, std::regex("You say: ([0-9]+)"));
-  const std::vector<int> heard = numbersSaid(victimSaw, std::regex("Flo says: ([0-9]+)"));
+  const std::vector<int> ran = numbersAfter(answers, "You say: ");
+  const std::vector<int> heard = numbersAfter(victimSaw, "Flo says: ");
   ASSERT_FALSE(heard.empty());
   // Every line that ran was heard, in order, none missing.
   for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], static_cast<int>(i) + 1);
@@ -161,7 +165,7 @@ TEST_F(PaceTest, ALineWaitingForRoomWhenTheServerStopsNeverRuns) {
     blabs.fetch_add(1);
     s.ok = true;
   });
-  ServerOptions options;
+  ServerTuning options;
   options.stopGrace = 100ms;  // Bob's farewell cannot drain
   Start(std::move(options));
   auto bob = Enter("Bob", 2048);

@@ -11,6 +11,14 @@
 #include "support/log_capture.h"
 
 namespace comms {
+
+// What the tests see of a quota beyond its interface.
+class QuotaPeer {
+ public:
+  // How many addresses it remembers.
+  static std::size_t Entries(const quota& q) { return q.cache.size(); }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -83,7 +91,7 @@ TEST_F(QuotaTest, OffWithoutAWindow) {
   quota q = make(0s);
   EXPECT_FALSE(q.Enabled());
   for (int i = 0; i < 100; ++i) EXPECT_FALSE(q.Quota("10.0.0.1"));
-  EXPECT_EQ(q.Entries(), 0U);
+  EXPECT_EQ(QuotaPeer::Entries(q), 0U);
 }
 
 TEST_F(QuotaTest, FourInAWindowThenRefusedUntilQuietForAWindow) {
@@ -124,7 +132,7 @@ TEST_F(QuotaTest, AddressesAreIndependent) {
   EXPECT_TRUE(q.Quota("10.0.0.1"));
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(q.Quota("10.0.0.2"));
   EXPECT_FALSE(q.Quota("::1"));
-  EXPECT_EQ(q.Entries(), 3U);
+  EXPECT_EQ(QuotaPeer::Entries(q), 3U);
 }
 
 TEST_F(QuotaTest, SweepForgetsExpiredAddressesAndSummarises) {
@@ -148,7 +156,7 @@ TEST_F(QuotaTest, SweepForgetsExpiredAddressesAndSummarises) {
   advance(22s);
   EXPECT_FALSE(q.Quota("new"));
   EXPECT_LOG(log, "quota: 4 entries [1 evicted, 1 over quota, 2 recent]");
-  EXPECT_EQ(q.Entries(), 3U);
+  EXPECT_EQ(QuotaPeer::Entries(q), 3U);
   // The next summary waits for the next sweep, two windows on.
   log.Clear();
   advance(1min);
@@ -163,9 +171,9 @@ TEST_F(QuotaTest, NoSummaryWithoutStatsAndNoSweepWhenQuiet) {
   quota q = make(1min);
   EXPECT_FALSE(q.Quota("a"));
   advance(10min);
-  EXPECT_EQ(q.Entries(), 1U);  // nothing sweeps a quiet server
+  EXPECT_EQ(QuotaPeer::Entries(q), 1U);  // nothing sweeps a quiet server
   EXPECT_FALSE(q.Quota("b"));
-  EXPECT_EQ(q.Entries(), 1U);
+  EXPECT_EQ(QuotaPeer::Entries(q), 1U);
   EXPECT_TRUE(log.Messages().empty());
 }
 

@@ -1,0 +1,155 @@
+#include "comms/client.h"
+
+#include <utility>
+
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "text/fold.h"
+
+namespace comms {
+namespace {
+
+using Kind = ConnectionError::Kind;
+
+// What marks the end of a prompt for a telnet client.
+constexpr std::string_view telnetGA = "\xFF\xF9";
+constexpr std::string_view telnetEOR = "\xFF\xEF";
+// A batch buffer larger than this is given back once written, so that one burst of output
+// does not stay with an idle connection.
+constexpr std::size_t keptCapacity = 16 * 1024;
+
+}  // namespace
+
+has::WriteResult client::Write(std::string_view bytes) {
+  return send(bytes, true, false);
+}
+
+has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell) {
+  if (bytes.empty()) return {};
+  std::string out = text::Fold(bytes, columns_.load(std::memory_order_relaxed));
+  if (telnetOn_) {
+    // Only text that is not UTF-8 can hold the byte to escape.
+    if (out.find('\xFF') != std::string::npos) out = EscapeIAC(out);
+    if (prompt) out.append(eor_.load(std::memory_order_relaxed) ? telnetEOR : telnetGA);
+  }
+  const threads::MutexLock lock(mu_);
+  if (retired_ || (closed_ && !farewell)) return {0, "connection closed"};
+  if (err_.has_value() && !err_->temporary) return {};
+  if (writeFailed_) return {0, err_.has_value() ? err_->text : "connection closed"};
+  if (queue_.size() + inFlight_ + out.size() > outputBound) {
+    // A client this far behind is not reading: nothing more is written to it, not even the
+    // farewells, and it closes as idle at once instead of when the write deadline passes.
+    recordLocked({Kind::timeout, networkError("write", "i/o timeout"), true});
+    cutOutputLocked();
+    return {0, err_->text};
+  }
+  if (queue_.empty()) oldest_ = Clock::now();
+  queue_.append(out);
+  wakeWriterLocked();
+  return {bytes.size(), {}};
+}
+
+void client::sendRaw(std::string&& bytes) {
+  const threads::MutexLock lock(mu_);
+  if (retired_ || writeFailed_ || (err_.has_value() && !err_->temporary)) return;
+  if (queue_.size() + inFlight_ + bytes.size() > outputBound) return;
+  if (queue_.empty()) oldest_ = Clock::now();
+  queue_.append(bytes);
+  wakeWriterLocked();
+}
+
+void client::wakeWriterLocked() {
+  if (!writerIdle_) return;
+  writerIdle_ = false;
+  asio::post(executor_, [self = shared_from_this()] {
+    if (self->wake_.has_value()) self->wake_->cancel();
+  });
+}
+
+asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
+  std::string batch;
+  for (;;) {
+    Clock::time_point oldest;
+    bool sleep = false;
+    {
+      const threads::MutexLock lock(mu_);
+      inFlight_ = 0;
+      if (writeFailed_) queue_.clear();
+      if (queue_.empty()) {
+        if (closed_) break;
+        writerIdle_ = true;
+        sleep = true;
+      } else {
+        batch.swap(queue_);
+        inFlight_ = batch.size();
+        oldest = oldest_;
+      }
+    }
+    if (sleep) {
+      asio::error_code ec;
+      wake_->expires_at(Clock::time_point::max());
+      co_await wake_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      continue;
+    }
+    const bool written = co_await writeAll(batch, oldest + context_->writeTimeout);
+    batch.clear();
+    if (batch.capacity() > keptCapacity) batch = std::string();
+    if (!written) {
+      const threads::MutexLock lock(mu_);
+      writeFailed_ = true;
+    }
+    if (readerWaiting_) room_->cancel();
+  }
+  writerFinished_ = true;
+  writerDone_->cancel();
+  if (readerWaiting_) room_->cancel();
+}
+
+asio::awaitable<bool> client::writeAll(std::string_view batch, Clock::time_point deadline) {
+  ++writeGen_;
+  writeTimedOut_ = false;
+  writeTimer_->expires_at(deadline);
+  writeTimer_->async_wait([self = shared_from_this(), gen = writeGen_](asio::error_code e) {
+    if (e || gen != self->writeGen_) return;
+    self->writeTimedOut_ = true;
+    if (self->writeCancel_.slot().has_handler()) {
+      self->writeCancel_.emit(asio::cancellation_type::terminal);
+    }
+  });
+  asio::error_code ec;
+  std::size_t done = 0;
+  while (done < batch.size()) {
+    if (writeTimedOut_ || Clock::now() >= deadline) {
+      writeTimedOut_ = true;
+      break;
+    }
+    done += co_await transport_->WriteSome(batch.substr(done), writeCancel_.slot(), ec);
+    writeCancel_.slot().clear();
+    if (ec) break;
+  }
+  ++writeGen_;
+  writeTimer_->cancel();
+  if (!writeTimedOut_ && !ec) co_return true;
+  if (writeTimedOut_) {
+    record({Kind::timeout, networkError("write", "i/o timeout"), true});
+  } else {
+    record({Kind::network, networkError("write", ec.message()), false});
+  }
+  endRead();
+  co_return false;
+}
+
+void client::cutOutputLocked() {
+  writeFailed_ = true;
+  queue_.clear();
+  asio::post(executor_, [self = shared_from_this()] {
+    if (self->writeCancel_.slot().has_handler()) {
+      self->writeCancel_.emit(asio::cancellation_type::terminal);
+    }
+    self->endRead();
+  });
+}
+
+}  // namespace comms

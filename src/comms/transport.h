@@ -1,0 +1,49 @@
+#pragma once
+// Transport: the byte stream under one connection. The client above it (telnet or plain lines,
+// the front end, the game) is the same whatever carries the bytes: a TCP socket now, TLS or a
+// WebSocket later.
+//
+// Internal to comms (it speaks Asio). Thread-safety: a transport is used only on its executor,
+// which runs one handler at a time; at most one read and one write are in flight at once.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/error_code.hpp>
+
+namespace comms {
+
+// The two ends of a connection as log lines write them: host:port, an IPv6 host in brackets.
+struct Endpoints {
+  std::string local;
+  std::string remote;
+  std::string remoteHost;  // the remote address alone
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+
+  // Where the connection's handlers run; its timers belong there too.
+  virtual asio::any_io_executor Executor() const = 0;
+  virtual const Endpoints& Ends() const = 0;
+  // Reads what has arrived into `into`, waiting for at least one byte; sets `ec` at the end of
+  // the input (asio::error::eof), on a failure, or when `cancel` fires (operation_aborted).
+  virtual asio::awaitable<std::size_t> ReadSome(std::span<char> into,
+                                                asio::cancellation_slot cancel,
+                                                asio::error_code& ec) = 0;
+  // Writes some of `bytes`, at least one unless `ec` is set; as ReadSome for `cancel`.
+  virtual asio::awaitable<std::size_t> WriteSome(std::string_view bytes,
+                                                 asio::cancellation_slot cancel,
+                                                 asio::error_code& ec) = 0;
+  // Ends the connection. Unless `abortive`, what is still unsent goes out in the background;
+  // closing never waits on a slow reader. Answers the failure of the close, if any.
+  virtual asio::error_code Close(bool abortive) = 0;
+};
+
+}  // namespace comms
