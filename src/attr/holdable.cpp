@@ -8,11 +8,11 @@
 namespace attr {
 
 std::shared_ptr<Holdable> NewHoldable(std::vector<std::string> slots) {
-  return std::make_shared<Holdable>(std::make_shared<const Holdable::Names>(std::move(slots)));
+  return Holdable::Of(std::move(slots));
 }
 
 std::shared_ptr<has::Holdable> FindHoldable(const Thing& thing) {
-  has::Holdable& found = thing.FindAttr<has::Holdable>(Holdable::Absent());
+  has::Holdable& found = Holdable::Find(thing);
   // Not owned: the attribute belongs to the Thing (or is the immortal absent object).
   if (found.Found() || FindBody(thing).Found()) return {std::shared_ptr<void>{}, &found};
   // Any plain object fits in one hand. The default stays out of the Thing's list, so it is

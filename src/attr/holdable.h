@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "attr/slot_item.h"
@@ -15,15 +14,7 @@
 
 namespace attr {
 
-class Thing;
-
-struct holdableTraits {
-  using Interface = has::Holdable;
-  static constexpr std::string_view field = "holdable";
-  static constexpr std::string_view typeName = "attr::Holdable";
-};
-
-using Holdable = SlotItem<holdableTraits>;
+using Holdable = SlotItem<has::Holdable, "holdable", "attr::Holdable">;
 
 std::shared_ptr<Holdable> NewHoldable(std::vector<std::string> slots);
 // The Holdable of `thing`. A Thing with neither a Holdable nor a Body gets a new one-hand

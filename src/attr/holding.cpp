@@ -9,7 +9,7 @@ std::shared_ptr<Holding> NewHolding(std::vector<std::string> refs) {
 }
 
 has::Holding& FindHolding(const Thing& thing) {
-  return thing.FindAttr<has::Holding>(Holding::Absent());
+  return Holding::Find(thing);
 }
 
 }  // namespace attr

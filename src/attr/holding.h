@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "attr/body.h"
@@ -16,17 +15,8 @@
 
 namespace attr {
 
-class Thing;
-
-struct holdingTraits {
-  using Interface = has::Holding;
-  static constexpr std::string_view field = "holding";
-  static constexpr std::string_view typeName = "attr::Holding";
-  static constexpr Body::usageBits use = Body::holding;
-  static std::vector<ThingPtr> Used(const has::Body& body) { return body.Holding(); }
-};
-
-using Holding = UsageList<holdingTraits>;
+using Holding =
+    UsageList<has::Holding, Body::holding, &has::Body::Holding, "holding", "attr::Holding">;
 
 // Sorts `refs` and drops repeats.
 std::shared_ptr<Holding> NewHolding(std::vector<std::string> refs);

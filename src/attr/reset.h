@@ -5,22 +5,19 @@
 // container the Thing belongs in); its handler brings the Thing back into play.
 //
 // It queues through the hooks of attr/schedule.h, keeping its event in an
-// internal::PendingEvent.
-//
-// Thread-safety: the settings are constant after construction and `spawned_` is atomic; the
-// pending event, its due time and the time kept by Suspend are guarded by the PendingEvent,
-// so any operation is safe from any thread. No lock of the attribute is held while the queue
-// or a Thing is asked anything. Spawn changes inventories: its caller holds the locks of the
-// template's origin and of where it is (commands). The absent Reset is one immortal
-// object on which every operation does nothing.
+// internal::PendingEvent; its timing, copies, dumps and field are those of every timed
+// kind: see TimedKind, which also states its thread-safety. `spawned_` is atomic. Spawn
+// changes inventories: its caller holds the locks of the template's origin and of where it
+// is (commands).
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include "attr/attribute.h"
-#include "attr/internal/pending_event.h"
+#include "attr/timed_kind.h"
 #include "has/reset.h"
 
 namespace attr {
@@ -28,61 +25,49 @@ namespace attr {
 class Thing;
 using ThingPtr = std::shared_ptr<Thing>;
 
-class Reset final : public Kind<has::Reset> {
+// What a Reset is set to besides its timing.
+struct ResetSettings {
+  // A spawning template: hands out copies of itself rather than coming back itself.
+  bool spawn = false;
+  // A container waits for its own contents to return before it comes back.
+  bool wait = false;
+
+  // Takes SPAWN and WAIT; false for any other key.
+  bool Take(std::string_view key, std::string_view value);
+  void Marshal(std::map<std::string, std::string>& pairs) const;
+};
+
+class Reset final : public TimedKind<Reset, has::Reset, "reset", "attr::Reset", ResetSettings> {
  public:
-  // The absent Reset (Found is false, zeros, not unique); also the registry's prototype.
-  static Reset& Absent();
-  // Idle until Schedule, Spawn or Resume. `dueIn` is a time left kept for Resume; 0 keeps
-  // none.
-  Reset(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter, bool spawn, bool wait,
-        std::chrono::nanoseconds dueIn = {});
+  // Idle until Schedule, Spawn or Resume.
+  using TimedKind::TimedKind;
 
   // has::Reset
-  void Schedule() override;
-  void Abort() override;
-  void Suspend() override;
-  void Resume() override;
   // For a spawning template: a shallow copy without Reset and origin, holding copies of the
   // template's spawnable contents and the template's other contents themselves, added and
   // enabled where the template is; the template is disabled in its origin and its return
   // queued. Null when the Thing does not spawn.
   ThingPtr Spawn() override;
-  bool Spawnable() const override { return spawn_; }
+  bool Spawnable() const override { return settings_.spawn; }
   // The absent Reset is not unique.
-  bool Unique() const override { return Found() && !spawn_; }
+  bool Unique() const override { return Found() && !settings_.spawn; }
   void Spawned() override;
   bool IsSpawned() const override;
-  bool Wait() const override { return wait_; }
-
-  // has::Attribute
-  // The same settings, not spawned, nothing pending; it keeps as its time left what this one
-  // has left, so a Resume of the copy continues the countdown.
-  has::AttributePtr Copy() const override;
-  text::tree::Node* Dump(text::tree::Node* node) const override;
-  // Cancels the pending event, then releases the parent.
-  void Free() override;
-  has::MarshaledField Marshal() const override;
-  has::AttributePtr Unmarshal(std::string_view data) const override;
-  std::string_view TypeName() const override { return "attr::Reset"; }
+  bool Wait() const override { return settings_.wait; }
 
  private:
-  struct AbsentTag {};
-  explicit Reset(AbsentTag);
+  friend TimedKind;
+
+  // An overdue event keeps its negative time left, so that it is saved and resumed.
+  static constexpr PastDue pastDue = PastDue::Negative;
 
   // The schedule step: cancels what is pending and queues the return after `delay` plus
   // jitter for the parent of the origin. Queues nothing when the Thing has no origin.
   void schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds jitter);
+  std::string dumpDetails() const;
 
-  // Constant after construction.
-  const std::chrono::nanoseconds after_{0};
-  const std::chrono::nanoseconds jitter_{0};
-  const bool spawn_ = false;
-  const bool wait_ = false;
-
-  // A copy made while spawning a container's contents; never saved.
+  // A copy made while spawning a container's contents; never saved, nor copied.
   std::atomic<bool> spawned_{false};
-  // An overdue event keeps its negative time left, so that it is saved and resumed.
-  internal::PendingEvent pending_;
 };
 
 std::shared_ptr<Reset> NewReset(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,

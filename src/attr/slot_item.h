@@ -2,12 +2,9 @@
 // SlotItem: what the holdable, wearable and wieldable kinds share. Each says which body
 // slots the item takes for its purpose, in a list its copies share, and refuses JUNK while
 // the actor's body uses the item. They differ only in their capability and their names,
-// which the traits give:
+// which the template's arguments give:
 //
-//   struct wearableTraits {
-//     using Interface = has::Wearable;
-//     static constexpr std::string_view field = "wearable", typeName = "attr::Wearable";
-//   };
+//   using Wearable = SlotItem<has::Wearable, "wearable", "attr::Wearable">;
 //
 // Thread-safety: the slot list is constant after construction and shared between copies,
 // so every operation is safe from any thread without a lock of its own. The absent object
@@ -24,6 +21,8 @@
 
 #include "attr/attribute.h"
 #include "attr/body.h"
+#include "attr/internal/literal.h"
+#include "attr/thing.h"
 #include "has/slotable.h"
 #include "has/vetoes.h"
 #include "text/quote.h"
@@ -31,9 +30,9 @@
 
 namespace attr {
 
-template <typename Traits>
-class SlotItem final : public Kind<typename Traits::Interface, has::Vetoes> {
-  using base = Kind<typename Traits::Interface, has::Vetoes>;
+template <typename Interface, internal::Literal field, internal::Literal typeName>
+class SlotItem final : public Kind<Interface, has::Vetoes> {
+  using base = Kind<Interface, has::Vetoes>;
 
  public:
   using Names = std::vector<std::string>;
@@ -45,6 +44,14 @@ class SlotItem final : public Kind<typename Traits::Interface, has::Vetoes> {
   }
   // Shares `slots`; null counts as none.
   explicit SlotItem(std::shared_ptr<const Names> slots) : SlotItem(std::move(slots), false) {}
+
+  // The kind's New function: an item taking `slots`.
+  static std::shared_ptr<SlotItem> Of(Names slots) {
+    return std::make_shared<SlotItem>(std::make_shared<const Names>(std::move(slots)));
+  }
+  // The kind's Find function: the first attribute of `thing` with the kind's capability, or
+  // the absent one. Valid while the caller's locks keep the attribute in the Thing's list.
+  static Interface& Find(const Thing& thing) { return thing.FindAttr<Interface>(Absent()); }
 
   // has::Slotable
   const Names& Slots() const override { return *slots_; }
@@ -76,12 +83,12 @@ class SlotItem final : public Kind<typename Traits::Interface, has::Vetoes> {
   // The field: each slot name with its count.
   has::MarshaledField Marshal() const override {
     if (!this->Found()) return {};
-    return {std::string(Traits::field), EncodeSlots(*slots_)};
+    return {std::string(field.view()), EncodeSlots(*slots_)};
   }
   has::AttributePtr Unmarshal(std::string_view data) const override {
     return std::make_shared<SlotItem>(std::make_shared<const Names>(DecodeSlots(data)));
   }
-  std::string_view TypeName() const override { return Traits::typeName; }
+  std::string_view TypeName() const override { return typeName.view(); }
 
   // attr::Attribute: also Slotable, which Kind does not list, as the interface derives it.
   void* As(has::Capability c) noexcept override {

@@ -3,14 +3,11 @@
 // inventory that the owner (a creature, a player) puts to its use once it is loaded, and
 // again whenever it comes back by a reset; when a player is saved, the field is written from
 // what the body uses now, and the references read are used only by the hooks. They differ
-// only in their capability, their names and the use, which the traits give:
+// only in their capability, the use (its bit and the body's list of it) and their names,
+// which the template's arguments give:
 //
-//   struct wearingTraits {
-//     using Interface = has::Wearing;
-//     static constexpr std::string_view field = "wearing", typeName = "attr::Wearing";
-//     static constexpr Body::usageBits use = Body::wearing;
-//     static auto Used(const has::Body& body) { return body.Wearing(); }
-//   };
+//   using Wearing =
+//       UsageList<has::Wearing, Body::wearing, &has::Body::Wearing, "wearing", "attr::Wearing">;
 //
 // Thread-safety: the references are constant after construction and shared between copies.
 // The hooks and Marshal read the owner's body and inventory, which the caller's locks guard.
@@ -27,6 +24,7 @@
 
 #include "attr/attribute.h"
 #include "attr/body.h"
+#include "attr/internal/literal.h"
 #include "attr/thing.h"
 #include "recordjar/decode/decoder.h"
 #include "recordjar/encode/encoder.h"
@@ -35,9 +33,13 @@
 
 namespace attr {
 
-template <typename Traits>
-class UsageList final : public Kind<typename Traits::Interface> {
-  using base = Kind<typename Traits::Interface>;
+// What a body answers for one use: the distinct Things it uses that way now.
+using BodyUses = std::vector<ThingPtr> (has::Body::*)() const;
+
+template <typename Interface, Body::usageBits use, BodyUses used, internal::Literal field,
+          internal::Literal typeName>
+class UsageList final : public Kind<Interface> {
+  using base = Kind<Interface>;
 
  public:
   using RefList = std::vector<std::string>;
@@ -50,12 +52,15 @@ class UsageList final : public Kind<typename Traits::Interface> {
   // Shares `refs`, which must be sorted and distinct; null counts as none.
   explicit UsageList(std::shared_ptr<const RefList> refs) : UsageList(std::move(refs), false) {}
 
-  // The references, sorted and distinct, as the kind's New function wants them.
+  // The kind's New function: the references, sorted and distinct.
   static std::shared_ptr<UsageList> Of(RefList refs) {
     std::sort(refs.begin(), refs.end());
     refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
     return std::make_shared<UsageList>(std::make_shared<const RefList>(std::move(refs)));
   }
+  // The kind's Find function: the first attribute of `thing` with the kind's capability, or
+  // the absent one. Valid while the caller's locks keep the attribute in the Thing's list.
+  static Interface& Find(const Thing& thing) { return thing.FindAttr<Interface>(Absent()); }
 
   // has::Usage
   const RefList& Refs() const override { return *refs_; }
@@ -80,26 +85,26 @@ class UsageList final : public Kind<typename Traits::Interface> {
     if (!this->Found()) return {};
     std::vector<std::string> uids;
     if (const Thing* owner = this->Parent(); owner != nullptr) {
-      for (const ThingPtr& item : Traits::Used(FindBody(*owner))) uids.push_back(item->UID());
+      for (const ThingPtr& item : (FindBody(*owner).*used)()) uids.push_back(item->UID());
     }
-    return {std::string(Traits::field), recordjar::encode::KeywordList(uids)};
+    return {std::string(field.view()), recordjar::encode::KeywordList(uids)};
   }
   // A keyword list of references, so each is named once.
   has::AttributePtr Unmarshal(std::string_view data) const override {
     return std::make_shared<UsageList>(
         std::make_shared<const RefList>(recordjar::decode::KeywordList(data)));
   }
-  std::string_view TypeName() const override { return Traits::typeName; }
+  std::string_view TypeName() const override { return typeName.view(); }
 
   // attr::Attribute
   // Puts each referenced item of the owner's inventory to use; what cannot be found, is of
   // the wrong kind, or finds no body is logged and skipped.
   void LoadHook() override {
-    if (this->Found()) EquipFromInventory(this->Parent(), *refs_, Traits::use, true);
+    if (this->Found()) EquipFromInventory(this->Parent(), *refs_, use, true);
   }
   // The same, silently.
   void ResetHook() override {
-    if (this->Found()) EquipFromInventory(this->Parent(), *refs_, Traits::use, false);
+    if (this->Found()) EquipFromInventory(this->Parent(), *refs_, use, false);
   }
 
  private:

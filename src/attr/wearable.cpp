@@ -2,17 +2,14 @@
 
 #include <utility>
 
-#include "attr/body.h"
-#include "attr/thing.h"
-
 namespace attr {
 
 std::shared_ptr<Wearable> NewWearable(std::vector<std::string> slots) {
-  return std::make_shared<Wearable>(std::make_shared<const Wearable::Names>(std::move(slots)));
+  return Wearable::Of(std::move(slots));
 }
 
 has::Wearable& FindWearable(const Thing& thing) {
-  return thing.FindAttr<has::Wearable>(Wearable::Absent());
+  return Wearable::Find(thing);
 }
 
 }  // namespace attr

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "attr/slot_item.h"
@@ -14,15 +13,7 @@
 
 namespace attr {
 
-class Thing;
-
-struct wearableTraits {
-  using Interface = has::Wearable;
-  static constexpr std::string_view field = "wearable";
-  static constexpr std::string_view typeName = "attr::Wearable";
-};
-
-using Wearable = SlotItem<wearableTraits>;
+using Wearable = SlotItem<has::Wearable, "wearable", "attr::Wearable">;
 
 std::shared_ptr<Wearable> NewWearable(std::vector<std::string> slots);
 // The Wearable of `thing`, or the absent Wearable. The reference is valid while the caller's

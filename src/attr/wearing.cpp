@@ -9,7 +9,7 @@ std::shared_ptr<Wearing> NewWearing(std::vector<std::string> refs) {
 }
 
 has::Wearing& FindWearing(const Thing& thing) {
-  return thing.FindAttr<has::Wearing>(Wearing::Absent());
+  return Wearing::Find(thing);
 }
 
 }  // namespace attr

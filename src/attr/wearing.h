@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "attr/body.h"
@@ -16,17 +15,8 @@
 
 namespace attr {
 
-class Thing;
-
-struct wearingTraits {
-  using Interface = has::Wearing;
-  static constexpr std::string_view field = "wearing";
-  static constexpr std::string_view typeName = "attr::Wearing";
-  static constexpr Body::usageBits use = Body::wearing;
-  static std::vector<ThingPtr> Used(const has::Body& body) { return body.Wearing(); }
-};
-
-using Wearing = UsageList<wearingTraits>;
+using Wearing =
+    UsageList<has::Wearing, Body::wearing, &has::Body::Wearing, "wearing", "attr::Wearing">;
 
 // Sorts `refs` and drops repeats.
 std::shared_ptr<Wearing> NewWearing(std::vector<std::string> refs);

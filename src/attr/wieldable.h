@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "attr/slot_item.h"
@@ -14,15 +13,7 @@
 
 namespace attr {
 
-class Thing;
-
-struct wieldableTraits {
-  using Interface = has::Wieldable;
-  static constexpr std::string_view field = "wieldable";
-  static constexpr std::string_view typeName = "attr::Wieldable";
-};
-
-using Wieldable = SlotItem<wieldableTraits>;
+using Wieldable = SlotItem<has::Wieldable, "wieldable", "attr::Wieldable">;
 
 std::shared_ptr<Wieldable> NewWieldable(std::vector<std::string> slots);
 // The Wieldable of `thing`, or the absent Wieldable. The reference is valid while the caller's

@@ -9,7 +9,7 @@ std::shared_ptr<Wielding> NewWielding(std::vector<std::string> refs) {
 }
 
 has::Wielding& FindWielding(const Thing& thing) {
-  return thing.FindAttr<has::Wielding>(Wielding::Absent());
+  return Wielding::Find(thing);
 }
 
 }  // namespace attr

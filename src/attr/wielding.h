@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "attr/body.h"
@@ -16,17 +15,8 @@
 
 namespace attr {
 
-class Thing;
-
-struct wieldingTraits {
-  using Interface = has::Wielding;
-  static constexpr std::string_view field = "wielding";
-  static constexpr std::string_view typeName = "attr::Wielding";
-  static constexpr Body::usageBits use = Body::wielding;
-  static std::vector<ThingPtr> Used(const has::Body& body) { return body.Wielding(); }
-};
-
-using Wielding = UsageList<wieldingTraits>;
+using Wielding =
+    UsageList<has::Wielding, Body::wielding, &has::Body::Wielding, "wielding", "attr::Wielding">;
 
 // Sorts `refs` and drops repeats.
 std::shared_ptr<Wielding> NewWielding(std::vector<std::string> refs);

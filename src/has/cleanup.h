@@ -2,29 +2,25 @@
 // The Cleanup capability: a Thing left lying about is junked after a delay, unless picked
 // up again first or carried off inside a container that is cleaned up itself.
 //
+// The event is "$CLEANUP " and the Thing's UID, queued for the parent of where it is.
+// Schedule does nothing while the clean-up is already active; Abort cancels the clean-ups
+// of everything inside the Thing too; Resume queues even when no time is kept (the queue's
+// minimum delay then applies).
+//
 // Callers hold the inventory locks of where the Thing is (commands); the operations take no
 // inventory lock themselves.
 
 #include "has/attribute.h"
+#include "has/timed.h"
 
 namespace has {
 
-class Cleanup : public virtual Attribute {
+class Cleanup : public Timed {
  public:
   static constexpr Capability capability = Capability::Cleanup;
 
-  // Queues "$CLEANUP " and the Thing's UID for the parent of where it is, after the delay
-  // plus jitter, unless the clean-up is already active. (The operation that shares the
-  // kind's name.)
-  virtual void Schedule() = 0;
   // Whether this Thing, or a container holding it at any depth, has a clean-up pending.
   virtual bool Active() const = 0;
-  // Cancels the pending clean-up of this Thing and of everything inside it.
-  virtual void Abort() = 0;
-  // Cancels the pending clean-up and keeps its time left for Resume.
-  virtual void Suspend() = 0;
-  // Queues the clean-up after the time kept, without jitter (at least the queue's minimum).
-  virtual void Resume() = 0;
 };
 
 }  // namespace has

@@ -79,6 +79,15 @@ PendingEvent::State PendingEvent::Read() const {
   return State{queued_.handle.get(), queued_.handle != nullptr, timeLeftLocked()};
 }
 
+std::optional<std::chrono::nanoseconds> PendingEvent::SavedDueIn() const {
+  const State state = Read();
+  if (state.left > std::chrono::nanoseconds::zero()) return state.left;
+  // Overdue: under PastDue::Negative the event keeps its negative time left, so that it is
+  // saved and resumed; under PastDue::Zero it is running, and nothing of it is saved.
+  if (state.pending && pastDue_ == PastDue::Negative) return state.left;
+  return std::nullopt;
+}
+
 void PendingEvent::DumpDue(text::tree::Node* line) const {
   const State state = Read();
   line->Branch()->Append("{} {} - due: {}, source: {}", fmt::ptr(state.handle), "event::Cancel",

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "attr/internal/spin_shared_mutex.h"
@@ -69,6 +70,9 @@ class PendingEvent {
   // The kept time left (0 while an event is pending).
   std::chrono::nanoseconds DueIn() const;
   State Read() const;
+  // The time left that saving writes, if any: a pending event's whatever its sign (with
+  // PastDue::Zero an overdue one has none), a kept one when it is positive.
+  std::optional<std::chrono::nanoseconds> SavedDueIn() const;
 
  private:
   void cancelLocked() REQUIRES(mu_);
