@@ -172,13 +172,15 @@ TEST_F(PaceTest, ALineWaitingForRoomWhenTheServerStopsNeverRuns) {
   std::string lines;
   for (int i = 0; i < 1000; ++i) lines += "blab\n";
   std::thread sender([&] { bob->Send(lines); });
-  // Waiting: no BLAB has run for a while (nothing can make room while Bob reads nothing).
+  // Waiting: no BLAB has run for a second. Once the kernel holds all it takes, nothing can
+  // make room while Bob reads nothing, so the wait lasts; until then BLABs follow each other
+  // as fast as the machine runs them.
   int seen = -1;
   ASSERT_TRUE(Eventually([&] {
     const int now = blabs.load();
     if (now > 0 && now == seen) return true;
     seen = now;
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(1s);
     return false;
   }));
   ASSERT_LT(seen, 1000) << "every line ran: none waited";
