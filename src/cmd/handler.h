@@ -41,11 +41,4 @@ std::vector<std::string> handlerWords();
 // for a word without a handler.
 void dispatchHandler(state& s);
 
-// Enters the server's own handlers into the table. Start-up only; calling it again changes
-// nothing.
-void RegisterHandlers();
-
-// The picture shown to a player who dies, with hard spaces so that folding keeps it intact.
-const std::string& tomb();
-
 }  // namespace cmd

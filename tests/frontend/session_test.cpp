@@ -22,7 +22,7 @@
 #include "attr/reset.h"
 #include "attr/wearable.h"
 #include "cmd/handler.h"
-#include "cmd/save.h"
+#include "cmd/handlers/save.h"
 #include "frontend/fixture.h"
 #include "harness/world.h"
 #include "has/gender.h"

@@ -12,6 +12,7 @@
 #include "attr/player.h"
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 
 namespace harness {
 
@@ -43,7 +44,7 @@ std::vector<attr::AttributePtr> named(std::string name, std::vector<std::string>
 }  // namespace
 
 World::World() {
-  cmd::RegisterHandlers();
+  cmd::handlers::Register();
 }
 
 World::~World() {
@@ -151,7 +152,7 @@ class functionHandler final : public cmd::handler {
 
 ScopedHandler::ScopedHandler(std::initializer_list<std::string_view> words, Process process)
     : words_(words.begin(), words.end()) {
-  cmd::RegisterHandlers();
+  cmd::handlers::Register();
   auto h = std::make_shared<functionHandler>(std::move(process));
   for (const std::string& word : words_) {
     replaced_.push_back(cmd::TEST_sharedHandler(word));
