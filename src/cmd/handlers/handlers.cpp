@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "cmd/debug.h"
-#include "cmd/dump.h"
+#include "cmd/diagnostics/debug.h"
+#include "cmd/diagnostics/dump.h"
 #include "cmd/handler.h"
 #include "cmd/handlers/act.h"
 #include "cmd/handlers/action.h"
@@ -65,9 +65,9 @@ void Register() {
     addHandler(std::make_shared<emptyHandler>(), {""});
     addHandler(std::make_shared<close>(), {"CLOSE"});
     addHandler(std::make_shared<commands>(), {"COMMANDS"});
-    addHandler(std::make_shared<debug>(), {"#DEBUG"});
+    addHandler(std::make_shared<diagnostics::debug>(), {"#DEBUG"});
     addHandler(std::make_shared<drop>(), {"DROP"});
-    addHandler(std::make_shared<dump>(), {"#DUMP", "#UDUMP", "#LDUMP"});
+    addHandler(std::make_shared<diagnostics::dump>(), {"#DUMP", "#UDUMP", "#LDUMP"});
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
     addHandler(std::make_shared<get>(), {"GET"});
     addHandler(std::make_shared<hit>(), {"HIT"});

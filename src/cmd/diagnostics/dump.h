@@ -9,11 +9,11 @@
 
 #include "cmd/handler.h"
 
-namespace cmd {
+namespace cmd::diagnostics {
 
 class dump final : public handler {
  public:
   void process(state& s) override;
 };
 
-}  // namespace cmd
+}  // namespace cmd::diagnostics

@@ -8,7 +8,7 @@
 //                           needs tcmalloc as the allocator (the server started with
 //                           LD_PRELOAD=libtcmalloc.so.4), else it does not start
 //   BLOCKPROF  "blockprof"  where threads waited for the inventory locks, the buffer pool and
-//                           the event queue, and for how long (cmd/blockprof.h)
+//                           the event queue, and for how long (cmd/diagnostics/blockprof.h)
 //   HEAPDUMP   "heapdump"   the allocator's state: tcmalloc's statistics, or glibc's
 //                           malloc_info
 //
@@ -24,7 +24,7 @@
 #include "cmd/handler.h"
 #include "threads/mutex.h"
 
-namespace cmd {
+namespace cmd::diagnostics {
 
 class debug final : public handler {
  public:
@@ -70,4 +70,4 @@ class diagnosticFile {
 // less the file-creation mask, 0660 with Server.SetPermissions. Not ok after logging why.
 diagnosticFile newFile(const std::string& name);
 
-}  // namespace cmd
+}  // namespace cmd::diagnostics

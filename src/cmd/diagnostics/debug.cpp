@@ -1,4 +1,4 @@
-#include "cmd/debug.h"
+#include "cmd/diagnostics/debug.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "cmd/blockprof.h"
+#include "cmd/diagnostics/blockprof.h"
 #include "cmd/state.h"
 #include "config/config.h"
 #include "log/log.h"
 #include "message/buffer.h"
 
-namespace cmd {
+namespace cmd::diagnostics {
 
 namespace {
 
@@ -277,4 +277,4 @@ void debug::heapDump(state& s) {
   logging::Printf("#DEBUG: heap dumped");
 }
 
-}  // namespace cmd
+}  // namespace cmd::diagnostics

@@ -20,14 +20,14 @@
 
 #include "attr/alias.h"
 #include "attr/held_locks.h"
-#include "command_fixture.h"
+#include "cmd/command_fixture.h"
 #include "config/config.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "text/tree/tree.h"
 #include "threads/blocking.h"
 
-namespace cmd {
+namespace cmd::diagnostics {
 namespace {
 
 using namespace command_fixture;
@@ -301,4 +301,4 @@ TEST_F(DumpTest, ThingsNestedToTheLimitOrFreedStillDump) {
 }
 
 }  // namespace
-}  // namespace cmd
+}  // namespace cmd::diagnostics

@@ -1,4 +1,4 @@
-#include "cmd/dump.h"
+#include "cmd/diagnostics/dump.h"
 
 #include <exception>
 #include <memory>
@@ -14,7 +14,7 @@
 #include "message/buffer.h"
 #include "text/tree/tree.h"
 
-namespace cmd {
+namespace cmd::diagnostics {
 
 namespace {
 
@@ -85,4 +85,4 @@ void dump::process(state& s) {
   }
 }
 
-}  // namespace cmd
+}  // namespace cmd::diagnostics

@@ -18,7 +18,7 @@
 
 #include <string>
 
-namespace cmd::blockprof {
+namespace cmd::diagnostics::blockprof {
 
 // Forgets earlier samples and starts recording.
 void Start();
@@ -27,4 +27,4 @@ std::string Report();
 // Stops recording.
 void Stop();
 
-}  // namespace cmd::blockprof
+}  // namespace cmd::diagnostics::blockprof

@@ -1,4 +1,4 @@
-#include "cmd/blockprof.h"
+#include "cmd/diagnostics/blockprof.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -27,7 +27,7 @@
 #include "threads/blocking.h"
 #include "threads/mutex.h"
 
-namespace cmd::blockprof {
+namespace cmd::diagnostics::blockprof {
 
 namespace {
 
@@ -263,4 +263,4 @@ std::string Report() {
   return out;
 }
 
-}  // namespace cmd::blockprof
+}  // namespace cmd::diagnostics::blockprof
