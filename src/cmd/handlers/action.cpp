@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "attr/action.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "has/inventory.h"
 

@@ -6,7 +6,7 @@
 #include "attr/body.h"
 #include "attr/inventory.h"
 #include "attr/name.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/matcher.h"
 #include "cmd/state.h"
 #include "message/buffer.h"

@@ -6,7 +6,7 @@
 #include "attr/health.h"
 #include "attr/name.h"
 #include "cmd/handlers/dispose.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "has/inventory.h"
 #include "message/buffer.h"

@@ -7,7 +7,7 @@
 #include "attr/name.h"
 #include "attr/vetoes.h"
 #include "cmd/handlers/dispose.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/matcher.h"
 #include "cmd/state.h"
 #include "has/narrative.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "attr/thing.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/matcher.h"
 
 namespace cmd {

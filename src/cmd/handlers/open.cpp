@@ -5,7 +5,7 @@
 #include "attr/door.h"
 #include "attr/exits.h"
 #include "attr/name.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 #include "text/util.h"

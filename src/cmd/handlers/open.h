@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cmd/handler.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 
 namespace cmd::handlers {
 

@@ -5,7 +5,7 @@
 #include "attr/inventory.h"
 #include "attr/name.h"
 #include "attr/writing.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 

@@ -5,7 +5,7 @@
 #include "attr/body.h"
 #include "attr/inventory.h"
 #include "attr/name.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/matcher.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
@@ -42,6 +42,15 @@ void remove::process(state& s) {
                       attr::FindName(item).NameText("something"), ".");
   }
   s.ok = true;
+}
+
+bool StopUsing(state& s, const attr::Thing& item, bool& lockAsked) {
+  lockAsked = false;
+  if (!attr::FindBody(*s.actor).Using(item)) return true;
+  const std::size_t before = s.locks.size();
+  s.scriptAll("REMOVE", item.UID());
+  lockAsked = s.locks.size() != before;
+  return !lockAsked && !attr::FindBody(*s.actor).Using(item);
 }
 
 }  // namespace cmd::handlers

@@ -1,7 +1,9 @@
 #pragma once
 // REMOVE: the actor stops using items it holds, wears or wields, freeing their body slots.
-// DROP runs it before dropping an item in use. Needs no lock beyond the actor's location.
+// DROP and PUT run it (StopUsing) before letting go of an item in use. Needs no lock beyond
+// the actor's location.
 
+#include "attr/thing.h"
 #include "cmd/handler.h"
 
 namespace cmd::handlers {
@@ -10,5 +12,11 @@ class remove final : public handler {
  public:
   void process(state& s) override;
 };
+
+// Before the actor lets go of `item` (DROP, PUT), it stops using it: REMOVE runs for it, as the
+// command's own messages go. True when the command may go on with the item; false when it is
+// still used (REMOVE refused) or REMOVE asked for another lock, which `lockAsked` tells: the
+// handler then returns at once.
+bool StopUsing(state& s, const attr::Thing& item, bool& lockAsked);
 
 }  // namespace cmd::handlers

@@ -2,7 +2,7 @@
 
 #include "attr/alias.h"
 #include "attr/exits.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "text/unicode.h"
 

@@ -9,7 +9,7 @@
 #include "attr/name.h"
 #include "cmd/handlers/dispose.h"
 #include "cmd/handlers/naming.h"
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "has/narrative.h"
 #include "message/buffer.h"

@@ -1,6 +1,5 @@
-#include "cmd/handlers/pick.h"
+#include "cmd/handlers/refusals.h"
 
-#include "attr/body.h"
 #include "attr/vetoes.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
@@ -83,15 +82,6 @@ bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things) {
 bool Vetoed(state& s, const attr::Thing& thing, std::string_view word) {
   const std::string_view words[] = {word};
   return Vetoed(s, {&thing}, words);
-}
-
-bool StopUsing(state& s, const attr::Thing& item, bool& lockAsked) {
-  lockAsked = false;
-  if (!attr::FindBody(*s.actor).Using(item)) return true;
-  const std::size_t before = s.locks.size();
-  s.scriptAll("REMOVE", item.UID());
-  lockAsked = s.locks.size() != before;
-  return !lockAsked && !attr::FindBody(*s.actor).Using(item);
 }
 
 }  // namespace cmd::handlers

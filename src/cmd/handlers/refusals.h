@@ -1,7 +1,8 @@
 #pragma once
-// What the commands that name Things share: the one Thing a command is about, with the
-// refusals for words that name nothing, too few or too many; the refusals for a description
-// of something the actor carries; and the first veto a row of Things has against the command.
+// How handlers refuse what a command names, telling the actor why (red): words that pick out
+// no single Thing (nothing, too few or too many), words that name nothing the actor carries,
+// and the first veto a row of Things has against the command. Refusals quote the words as
+// Joined puts them, which speech uses too.
 //
 // Callers hold the locks of every inventory the candidate lists come from (see state.h).
 
@@ -53,11 +54,5 @@ bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things,
 // The same with the command word as typed, or with `word`.
 bool Vetoed(state& s, std::initializer_list<const attr::Thing*> things);
 bool Vetoed(state& s, const attr::Thing& thing, std::string_view word);
-
-// Before the actor lets go of `item`, it stops using it: REMOVE runs for it, as the command's
-// own messages go. True when the command may go on with the item; false when it is still used
-// (REMOVE refused) or REMOVE asked for another lock, which `lockAsked` tells: the handler then
-// returns at once.
-bool StopUsing(state& s, const attr::Thing& item, bool& lockAsked);
 
 }  // namespace cmd::handlers
