@@ -8,7 +8,7 @@
 #include "attr/inventory.h"
 #include "attr/locate.h"
 #include "attr/name.h"
-#include "cmd/handlers/naming.h"
+#include "cmd/handlers/container.h"
 #include "cmd/handlers/refusals.h"
 #include "cmd/handlers/remove.h"
 #include "cmd/state.h"

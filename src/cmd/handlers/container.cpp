@@ -1,4 +1,4 @@
-#include "cmd/handlers/naming.h"
+#include "cmd/handlers/container.h"
 
 #include "attr/inventory.h"
 #include "cmd/state.h"

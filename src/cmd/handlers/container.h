@@ -1,6 +1,6 @@
 #pragma once
-// What PUT and TAKE share beyond cmd/handlers/pick.h: the container they name last, with the
-// refusals of its description.
+// The container PUT and TAKE name last (PUT BALL BAG, TAKE BALL BAG), with the refusals of
+// its description.
 //
 // Callers hold the locks of every inventory the candidates come from (see state.h).
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "attr/thing.h"
-#include "cmd/handlers/refusals.h"
 #include "cmd/matcher.h"
 
 namespace cmd {
