@@ -3,8 +3,8 @@
 #include <string>
 
 #include "attr/name.h"
+#include "cmd/handlers/earshot.h"
 #include "cmd/handlers/refusals.h"
-#include "cmd/handlers/rings.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 #include "text/util.h"

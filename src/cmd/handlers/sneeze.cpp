@@ -1,7 +1,7 @@
 #include "cmd/handlers/sneeze.h"
 
 #include "attr/name.h"
-#include "cmd/handlers/rings.h"
+#include "cmd/handlers/earshot.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 

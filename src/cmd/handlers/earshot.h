@@ -1,16 +1,13 @@
 #pragma once
-// What the talking commands share: the rings of locations around the speaker (ring 0 its own
-// location, ring n what one exit leads to from ring n-1 that no earlier ring holds), taking
-// their locks before a word is said, the observers of one ring, and the listener that TELL and
-// WHISPER address with the text that follows the listener's name.
+// Who is within earshot of a speaker (SAY, SHOUT, SNEEZE, TELL): the rings of locations around
+// it (ring 0 its own location, ring n what one exit leads to from ring n-1 that no earlier ring
+// holds), taking their locks before a word is said, and the observers of one ring.
 //
 // A neighbour hears only when the command holds its lock and it is not crowded (its observer
 // buffer is then silent from the start).
 
-#include <string>
 #include <vector>
 
-#include "attr/thing.h"
 #include "has/inventory.h"
 #include "message/buffers.h"
 
@@ -31,11 +28,5 @@ bool LockRing(state& s, const Ring& ring);
 bool LockRings(state& s, const std::vector<Ring>& rings);
 // The observer buffers of the locations of `ring`.
 message::buffers Hearing(const state& s, const Ring& ring);
-
-// The last player in the actor's location who answers to the first word, or null.
-attr::ThingPtr Addressee(const state& s);
-// What the actor says to the addressee: the fields typed after the first one that, upper-cased,
-// is the first word; empty when there are none.
-std::string TextAfterAddressee(const state& s);
 
 }  // namespace cmd::handlers

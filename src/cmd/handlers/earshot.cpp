@@ -1,10 +1,7 @@
-#include "cmd/handlers/rings.h"
+#include "cmd/handlers/earshot.h"
 
-#include "attr/alias.h"
 #include "attr/exits.h"
-#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
-#include "text/unicode.h"
 
 namespace cmd::handlers {
 
@@ -31,23 +28,6 @@ bool LockRings(state& s, const std::vector<Ring>& rings) {
 
 message::buffers Hearing(const state& s, const Ring& ring) {
   return s.msg.Observers.Filter(ring);
-}
-
-attr::ThingPtr Addressee(const state& s) {
-  if (s.where == nullptr || s.words.empty()) return nullptr;
-  attr::ThingPtr found;
-  for (const attr::ThingPtr& player : s.where->Players()) {
-    if (attr::FindAlias(*player).HasAlias(s.words.front())) found = player;
-  }
-  return found;
-}
-
-std::string TextAfterAddressee(const state& s) {
-  if (s.words.empty()) return {};
-  for (auto it = s.input.begin(); it != s.input.end(); ++it) {
-    if (text::Upper(*it) == s.words.front()) return Joined({it + 1, s.input.end()});
-  }
-  return {};
 }
 
 }  // namespace cmd::handlers
