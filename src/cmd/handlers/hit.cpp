@@ -5,8 +5,8 @@
 
 #include "attr/health.h"
 #include "attr/name.h"
-#include "cmd/handlers/dispose.h"
 #include "cmd/handlers/refusals.h"
+#include "cmd/handlers/send_home.h"
 #include "cmd/state.h"
 #include "has/inventory.h"
 #include "message/buffer.h"

@@ -8,7 +8,7 @@
 #include "attr/name.h"
 #include "attr/player.h"
 #include "attr/reset.h"
-#include "cmd/handlers/dispose.h"
+#include "cmd/handlers/send_home.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 #include "stats/players.h"

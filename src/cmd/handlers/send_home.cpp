@@ -1,4 +1,4 @@
-#include "cmd/handlers/dispose.h"
+#include "cmd/handlers/send_home.h"
 
 #include <chrono>
 #include <string>
