@@ -6,7 +6,7 @@
 #include "attr/inventory.h"
 #include "attr/name.h"
 #include "cmd/handlers/refusals.h"
-#include "cmd/handlers/send_home.h"
+#include "cmd/handlers/taking.h"
 #include "cmd/matcher.h"
 #include "cmd/state.h"
 #include "has/name.h"

@@ -71,27 +71,6 @@ bool lockOrigins(state& s, const attr::Thing& t) {
   return lockOriginsFrom(s, t, 0);
 }
 
-bool lockSpawnOrigins(state& s, const std::vector<Result>& results) {
-  const std::size_t before = s.locks.size();
-  for (const Result& r : results) {
-    if (r.Thing != nullptr && attr::FindReset(*r.Thing).Spawnable()) {
-      s.AddLock(attr::FindLocate(*r.Thing).Origin());
-    }
-  }
-  return s.locks.size() != before;
-}
-
-attr::ThingPtr takeInto(const attr::ThingPtr& item, has::Inventory& into) {
-  attr::FindCleanup(*item).Abort();
-  attr::FindAction(*item).Abort();
-  attr::ThingPtr taken = attr::FindReset(*item).Spawn();
-  if (taken == nullptr) taken = item;
-  if (has::Inventory* from = attr::FindLocate(*taken).Where(); from != nullptr) {
-    from->Move(taken, into);
-  }
-  return taken;
-}
-
 void dispose(const attr::ThingPtr& t) {
   disposeFrom(t, 0);
 }

@@ -9,7 +9,7 @@
 #include "attr/name.h"
 #include "cmd/handlers/container.h"
 #include "cmd/handlers/refusals.h"
-#include "cmd/handlers/send_home.h"
+#include "cmd/handlers/taking.h"
 #include "cmd/state.h"
 #include "has/narrative.h"
 #include "message/buffer.h"
