@@ -26,6 +26,11 @@ constexpr containerTexts putTexts{
     .notEnough = {"You don't see that many '", "' to put things into."},
     .severalAlone = "You go to put things into... something?",
     .several = "You can only put things into one container at a time.",
+    .byTheName = false,
+    .containerAlone = {"Did you want to put something into ", "?"},
+    .notContainerAlone = {"What did you want to put ", " into?"},
+    .notContainer = {"", " isn't something you can put things in."},
+    .veto = "PUTIN",
 };
 
 // The level `t` is at, its location counting as 1, walking out no further than the limit.
@@ -64,27 +69,12 @@ void put::process(state& s) {
     message::SendInfo(out, "You go to put something into something else...");
     return;
   }
-  if (s.where == nullptr) return;
-  const namedContainer container = matchContainer(s, putTexts);
+  const namedContainer container = findContainer(s, putTexts);
   if (container.thing == nullptr) return;
 
   const has::Name& containerName = attr::FindName(*container.thing);
   const std::string name = containerName.NameText("something");
-  has::Inventory& into = attr::FindInventory(*container.thing);
-  if (container.words.empty()) {
-    if (into.Found()) {
-      message::SendBad(out, "Did you want to put something into ", name, "?");
-    } else {
-      message::SendBad(out, "What did you want to put ", name, " into?");
-    }
-    return;
-  }
-  if (!into.Found()) {
-    message::SendBad(out, text::TitleFirst(name), " isn't something you can put things in.");
-    return;
-  }
-  if (Vetoed(s, *container.thing, "PUTIN")) return;
-
+  has::Inventory& into = *container.inventory;
   const std::string display = containerName.TheName("something");
   const std::string actor = attr::FindName(*s.actor).TheName("someone");
   has::Inventory& carried = attr::FindInventory(*s.actor);
@@ -109,7 +99,7 @@ void put::process(state& s) {
     }
     if (Vetoed(s, *r, "PUT")) continue;
     if (!fits(*r, *container.thing)) {
-      message::SendBad(out, text::TitleFirst(name), " isn't something you can put things in.");
+      message::SendBad(out, text::TitleFirst(name), putTexts.notContainer.after);
       continue;
     }
     bool lockAsked = false;

@@ -26,6 +26,11 @@ constexpr containerTexts takeTexts{
     .notEnough = {"You don't see that many '", "' to take things out of."},
     .severalAlone = "You go to take things out of... something?",
     .several = "You can only take things from one container at a time.",
+    .byTheName = true,
+    .containerAlone = {"Did you want to take something from ", "?"},
+    .notContainerAlone = {"You cannot take anything from ", "."},
+    .notContainer = {"You cannot take anything from ", "."},
+    .veto = "TAKEOUT",
 };
 
 }  // namespace
@@ -36,23 +41,12 @@ void take::process(state& s) {
     message::SendInfo(out, "You go to take something out of something else...");
     return;
   }
-  if (s.where == nullptr) return;
-  const namedContainer container = matchContainer(s, takeTexts);
+  const namedContainer container = findContainer(s, takeTexts);
   if (container.thing == nullptr) return;
 
   const has::Name& containerName = attr::FindName(*container.thing);
   const std::string display = containerName.TheName("something");
-  has::Inventory& from = attr::FindInventory(*container.thing);
-  if (container.words.empty() && from.Found()) {
-    message::SendBad(out, "Did you want to take something from ", display, "?");
-    return;
-  }
-  if (!from.Found()) {
-    message::SendBad(out, "You cannot take anything from ", display, ".");
-    return;
-  }
-  if (Vetoed(s, *container.thing, "TAKEOUT")) return;
-
+  has::Inventory& from = *container.inventory;
   const std::vector<Result> results = MatchAll(container.words, from.Everything());
   if (lockSpawnOrigins(s, results)) return;
 
