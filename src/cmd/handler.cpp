@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cmd/handler_testing.h"
 #include "cmd/state.h"
 #include "text/unicode.h"
 
@@ -34,7 +35,7 @@ void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_vi
   for (const std::string_view word : words) registered()[text::Upper(word)] = h;
 }
 
-void TEST_removeHandlers(std::initializer_list<std::string_view> words) {
+void RemoveHandlers(std::initializer_list<std::string_view> words) {
   for (const std::string_view word : words) registered().erase(text::Upper(word));
 }
 
@@ -44,7 +45,7 @@ handler* findHandler(std::string_view word) {
   return it == table.end() ? nullptr : it->second.get();
 }
 
-std::shared_ptr<handler> TEST_sharedHandler(std::string_view word) {
+std::shared_ptr<handler> SharedHandler(std::string_view word) {
   const handlerTable& table = registered();
   auto it = table.find(text::Upper(word));
   return it == table.end() ? nullptr : it->second;

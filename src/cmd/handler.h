@@ -29,11 +29,6 @@ void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_vi
 // The handler filed under the upper-cased `word`, or null.
 handler* findHandler(std::string_view word);
 
-// For tests only, which stand in for handlers and put them back afterwards (the harness's
-// ScopedHandler); never while commands may run. TEST_removeHandlers takes the words out of
-// the table; TEST_sharedHandler is findHandler, upper-casing `word` and sharing the handler.
-void TEST_removeHandlers(std::initializer_list<std::string_view> words);
-std::shared_ptr<handler> TEST_sharedHandler(std::string_view word);
 // Every registered word, sorted.
 std::vector<std::string> handlerWords();
 

@@ -12,6 +12,7 @@
 #include "attr/player.h"
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
+#include "cmd/handler_testing.h"
 #include "cmd/handlers/handlers.h"
 
 namespace harness {
@@ -155,7 +156,7 @@ ScopedHandler::ScopedHandler(std::initializer_list<std::string_view> words, Proc
   cmd::handlers::Register();
   auto h = std::make_shared<functionHandler>(std::move(process));
   for (const std::string& word : words_) {
-    replaced_.push_back(cmd::TEST_sharedHandler(word));
+    replaced_.push_back(cmd::SharedHandler(word));
     cmd::addHandler(h, {word});
   }
 }
@@ -165,7 +166,7 @@ ScopedHandler::~ScopedHandler() {
     if (replaced_[i] != nullptr) {
       cmd::addHandler(replaced_[i], {words_[i]});
     } else {
-      cmd::TEST_removeHandlers({words_[i]});
+      cmd::RemoveHandlers({words_[i]});
     }
   }
 }
