@@ -29,6 +29,13 @@ handlerTable& registered() {
   return *table;
 }
 
+// The handler filed under the upper-cased `word`, or null.
+handler* findHandler(std::string_view word) {
+  const handlerTable& table = registered();
+  auto it = table.find(word);
+  return it == table.end() ? nullptr : it->second.get();
+}
+
 }  // namespace
 
 void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_view> words) {
@@ -39,19 +46,13 @@ void RemoveHandlers(std::initializer_list<std::string_view> words) {
   for (const std::string_view word : words) registered().erase(text::Upper(word));
 }
 
-handler* findHandler(std::string_view word) {
-  const handlerTable& table = registered();
-  auto it = table.find(word);
-  return it == table.end() ? nullptr : it->second.get();
-}
-
 std::shared_ptr<handler> SharedHandler(std::string_view word) {
   const handlerTable& table = registered();
   auto it = table.find(text::Upper(word));
   return it == table.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> handlerWords() {
+std::vector<std::string> HandlerWords() {
   std::vector<std::string> words;
   words.reserve(registered().size());
   for (const auto& [word, h] : registered()) words.push_back(word);

@@ -26,11 +26,8 @@ class handler {
 // Files `h` under every word, upper-cased; a word registered before is replaced. Start-up
 // (and test set-up) only: never while commands may run.
 void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_view> words);
-// The handler filed under the upper-cased `word`, or null.
-handler* findHandler(std::string_view word);
-
 // Every registered word, sorted.
-std::vector<std::string> handlerWords();
+std::vector<std::string> HandlerWords();
 
 // Runs the handler of `s.cmd`: "Ehh?" (red) for a "$" word outside scripting, "Eh?" (red)
 // for a word without a handler.

@@ -24,7 +24,7 @@ constexpr swing closing{
 }  // namespace
 
 void close::process(state& s) {
-  swingDoor(s, closing);
+  SwingDoor(s, closing);
 }
 
 }  // namespace cmd::handlers

@@ -21,7 +21,7 @@ constexpr std::string_view hardSpace = "\u2420";
 void commands::process(state& s) {
   std::vector<std::string> words;
   std::size_t longest = 0;
-  for (std::string& word : handlerWords()) {
+  for (std::string& word : HandlerWords()) {
     if (word.empty() || word.starts_with('#') || word.starts_with('$')) continue;
     longest = std::max(longest, word.size());
     words.push_back(std::move(word));

@@ -31,7 +31,7 @@ void get::process(state& s) {
   if (s.where == nullptr) return;
   const attr::Thing* location = s.where->Parent();
   const std::vector<Result> results = MatchAll(s.words, s.where->Everything());
-  if (lockSpawnOrigins(s, results)) return;
+  if (LockSpawnOrigins(s, results)) return;
 
   const std::string actor = attr::FindName(*s.actor).TheName("Someone");
   for (const Result& r : results) {
@@ -58,7 +58,7 @@ void get::process(state& s) {
       message::SendBad(out, "For some reason you cannot get ", name.TheName("something"), ".");
       continue;
     }
-    const attr::ThingPtr taken = takeInto(r.Thing, into);
+    const attr::ThingPtr taken = TakeInto(r.Thing, into);
     message::SendGood(out, "You get ", attr::FindName(*taken).TheName("something"), ".");
     message::SendInfo(s.msg.Observer, "You see ", actor, " get ",
                       attr::FindName(*taken).NameText("something"), ".");

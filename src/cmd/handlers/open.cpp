@@ -31,17 +31,17 @@ constexpr swing opening{
 }  // namespace
 
 void open::process(state& s) {
-  swingDoor(s, opening);
+  SwingDoor(s, opening);
 }
 
-void swingDoor(state& s, const swing& how) {
+void SwingDoor(state& s, const swing& how) {
   message::Buffer* out = s.msg.Actor.get();
   if (s.words.empty()) {
     message::SendInfo(out, how.ask);
     return;
   }
   if (s.where == nullptr) return;  // a location running a script stands at no door
-  const attr::ThingPtr door = oneThing(s, Match(s.words, s.where->Everything()), how.refusals);
+  const attr::ThingPtr door = OneThing(s, Match(s.words, s.where->Everything()), how.refusals);
   if (door == nullptr) return;
 
   const has::Name& names = attr::FindName(*door);

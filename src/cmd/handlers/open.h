@@ -29,6 +29,6 @@ struct swing {
   std::string_view doorDoes;     // " opens."
 };
 // Runs OPEN or CLOSE as `how` says.
-void swingDoor(state& s, const swing& how);
+void SwingDoor(state& s, const swing& how);
 
 }  // namespace cmd::handlers

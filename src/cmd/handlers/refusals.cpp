@@ -15,7 +15,7 @@ std::string Joined(const std::vector<std::string>& pieces) {
   return out;
 }
 
-attr::ThingPtr oneThing(state& s, const Matched& matched, const oneThingTexts& texts) {
+attr::ThingPtr OneThing(state& s, const Matched& matched, const oneThingTexts& texts) {
   message::Buffer* out = s.msg.Actor.get();
   const auto leftOver = [&] {
     if (matched.words.empty() && !matched.results.empty()) return false;
@@ -46,7 +46,7 @@ attr::ThingPtr oneThing(state& s, const Matched& matched, const oneThingTexts& t
 attr::ThingPtr MatchOne(state& s, std::string_view verb, std::string_view several,
                         std::initializer_list<const Things*> lists) {
   const std::string tail = std::string("' to ").append(verb).append(".");
-  return oneThing(s, matchLists(s.words, lists), {tail, several});
+  return OneThing(s, MatchLists(s.words, lists), {tail, several});
 }
 
 bool RefusedCarried(state& s, const Result& r, std::string_view verb) {

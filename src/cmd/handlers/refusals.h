@@ -35,7 +35,7 @@ struct oneThingTexts {
 };
 // The single Thing `matched` (a Match of the command's words) names; otherwise null, after
 // telling the actor why (red).
-attr::ThingPtr oneThing(state& s, const Matched& matched, const oneThingTexts& texts);
+attr::ThingPtr OneThing(state& s, const Matched& matched, const oneThingTexts& texts);
 
 // The single Thing that `s.words` names among `lists`. Otherwise null, after telling the actor
 // (red) "You see no '...' to <verb>.", "There are not that many '...' to <verb>." or, when the

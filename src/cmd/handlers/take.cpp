@@ -48,7 +48,7 @@ void take::process(state& s) {
   const std::string display = containerName.TheName("something");
   has::Inventory& from = *container.inventory;
   const std::vector<Result> results = MatchAll(container.words, from.Everything());
-  if (lockSpawnOrigins(s, results)) return;
+  if (LockSpawnOrigins(s, results)) return;
 
   const std::string name = containerName.NameText("something");
   const std::string actor = attr::FindName(*s.actor).TheName("someone");
@@ -92,7 +92,7 @@ void take::process(state& s) {
       }
       continue;
     }
-    const attr::ThingPtr taken = takeInto(r.Thing, into);
+    const attr::ThingPtr taken = TakeInto(r.Thing, into);
     message::SendGood(out, "You take ", attr::FindName(*taken).TheName("something"), " out of ",
                       display, ".");
     took = true;

@@ -8,7 +8,7 @@
 
 namespace cmd::handlers {
 
-bool lockSpawnOrigins(state& s, const std::vector<Result>& results) {
+bool LockSpawnOrigins(state& s, const std::vector<Result>& results) {
   const std::size_t before = s.locks.size();
   for (const Result& r : results) {
     if (r.Thing != nullptr && attr::FindReset(*r.Thing).Spawnable()) {
@@ -18,7 +18,7 @@ bool lockSpawnOrigins(state& s, const std::vector<Result>& results) {
   return s.locks.size() != before;
 }
 
-attr::ThingPtr takeInto(const attr::ThingPtr& item, has::Inventory& into) {
+attr::ThingPtr TakeInto(const attr::ThingPtr& item, has::Inventory& into) {
   attr::FindCleanup(*item).Abort();
   attr::FindAction(*item).Abort();
   attr::ThingPtr taken = attr::FindReset(*item).Spawn();
