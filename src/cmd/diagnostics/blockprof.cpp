@@ -27,7 +27,7 @@
 #include "threads/blocking.h"
 #include "threads/mutex.h"
 
-namespace cmd::diagnostics::blockprof {
+namespace cmd::diagnostics {
 
 namespace {
 
@@ -219,17 +219,17 @@ std::string processMaps() {
 
 }  // namespace
 
-void Start() {
+void StartRecordingWaits() {
   recorded().Reset();
   threads::blockRecorder.store(&record, std::memory_order_release);
   threads::blockProfiling.store(true, std::memory_order_relaxed);
 }
 
-void Stop() {
+void StopRecordingWaits() {
   threads::blockProfiling.store(false, std::memory_order_relaxed);
 }
 
-std::string Report() {
+std::string WaitsReport() {
   samples::snapshot s = recorded().Take();
   std::sort(s.entries.begin(), s.entries.end(),
             [](const auto& a, const auto& b) { return a.second.total > b.second.total; });
@@ -263,4 +263,4 @@ std::string Report() {
   return out;
 }
 
-}  // namespace cmd::diagnostics::blockprof
+}  // namespace cmd::diagnostics

@@ -18,13 +18,13 @@
 
 #include <string>
 
-namespace cmd::diagnostics::blockprof {
+namespace cmd::diagnostics {
 
 // Forgets earlier samples and starts recording.
-void Start();
-// The report of what was recorded since Start; recording goes on.
-std::string Report();
+void StartRecordingWaits();
+// The report of what was recorded since StartRecordingWaits; recording goes on.
+std::string WaitsReport();
 // Stops recording.
-void Stop();
+void StopRecordingWaits();
 
-}  // namespace cmd::diagnostics::blockprof
+}  // namespace cmd::diagnostics

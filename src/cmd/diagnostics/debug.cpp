@@ -98,15 +98,15 @@ bool stopMemoryProfile() {
 bool startBlockProfile() {
   // The file is made at the start, so that a directory it cannot be written to shows at once.
   if (!newFile("blockprof").ok()) return false;
-  blockprof::Start();
+  StartRecordingWaits();
   return true;
 }
 
 // Recording stops only once the report is out: a failed stop leaves the profile running.
 bool stopBlockProfile() {
   diagnosticFile file = newFile("blockprof");
-  if (!file.ok() || !file.WriteAndClose("blockprof", blockprof::Report())) return false;
-  blockprof::Stop();
+  if (!file.ok() || !file.WriteAndClose("blockprof", WaitsReport())) return false;
+  StopRecordingWaits();
   return true;
 }
 
