@@ -17,6 +17,7 @@
 #include "attr/thing.h"
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "cmd/state.h"
 #include "command_bench_support.h"
 #include "message/buffer.h"
@@ -32,7 +33,7 @@ class okHandler final : public cmd::handler {
 // One location and one player per possible thread, made once before any benchmark runs.
 struct benchWorld {
   explicit benchWorld(unsigned threads) {
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     cmd::addHandler(std::make_shared<okHandler>(), {"NOP"});
     message::SetPoolCapacity(4 * threads);
     // Each thread's Things apart from the others', as in the server, where every connection

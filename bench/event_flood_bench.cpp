@@ -26,7 +26,7 @@
 #include "attr/schedule.h"
 #include "attr/thing.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "command_bench_support.h"
 #include "event/clock.h"
 #include "event/queue.h"
@@ -45,7 +45,7 @@ constexpr int events = rooms * (resetsPerRoom + cleanupsPerRoom);
 // The rooms, the unique items that wait out of play for their reset, and the player.
 struct floodWorld {
   floodWorld() {
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     message::SetPoolCapacity(256);
     attr::QueueEvent = event::QueueHook(queue);
     attr::EventClock = [this] { return clock.Now(); };

@@ -19,7 +19,7 @@
 #include "attr/player.h"
 #include "attr/thing.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "cmd/state.h"
 #include "command_bench_support.h"
 #include "message/buffer.h"
@@ -45,7 +45,7 @@ attr::ThingPtr player(std::string name, const attr::ThingPtr& where) {
 // east to west, shared by every mover.
 struct benchWorld {
   explicit benchWorld(unsigned threads) {
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     message::SetPoolCapacity(64 * threads);
     for (unsigned i = 0; i < threads; ++i) {
       rooms.push_back(location("Room " + std::to_string(i)));

@@ -19,7 +19,7 @@
 #include "attr/player.h"
 #include "attr/thing.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "command_bench_support.h"
 #include "config/config.h"
 #include "message/buffer.h"
@@ -55,7 +55,7 @@ zone makeZone(int items) {
 
 struct mixedWorld {
   explicit mixedWorld(unsigned threads) {
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     message::SetPoolCapacity(64 * threads);
     // Every message reaches everyone: nobody is ever in a crowd.
     config::Inventory.CrowdSize = 1000;

@@ -32,8 +32,8 @@
 #include "attr/player.h"
 #include "attr/thing.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
-#include "cmd/save.h"
+#include "cmd/handlers/handlers.h"
+#include "cmd/handlers/save.h"
 #include "command_bench_support.h"
 #include "config/config.h"
 #include "frontend/digest.h"
@@ -94,7 +94,7 @@ struct benchWorld {
     std::filesystem::create_directories(dir / "players");
     config::Server.DataDir = dir.string();
     attr::RegisterKinds();
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     message::SetPoolCapacity(16 * threads);
     // The log is not what is measured.
     logging::SetSink([](std::string_view, std::size_t) {});

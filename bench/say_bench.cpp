@@ -14,7 +14,7 @@
 #include "attr/player.h"
 #include "attr/thing.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "command_bench_support.h"
 #include "config/config.h"
 #include "message/buffer.h"
@@ -29,7 +29,7 @@ attr::ThingPtr room(std::string name) {
 
 struct sayWorld {
   sayWorld() {
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     message::SetPoolCapacity(64);
     attr::FindExits(*hall).AutoLink(attr::East, &attr::FindInventory(*east));
     attr::FindExits(*hall).AutoLink(attr::West, &attr::FindInventory(*west));

@@ -18,7 +18,7 @@
 #include "attr/thing.h"
 #include "attr/wieldable.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "log/log.h"
 
 namespace {
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const attr::ThingPtr player = [] {
     logging::SetSink([](std::string_view, std::size_t) {});
     attr::RegisterKinds();
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     return makeWorld();
   }();
   std::string_view in(reinterpret_cast<const char*>(data), size);

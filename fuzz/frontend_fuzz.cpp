@@ -18,7 +18,7 @@
 #include "attr/name.h"
 #include "attr/start.h"
 #include "attr/thing.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "config/config.h"
 #include "frontend/frontend.h"
 #include "log/connection.h"
@@ -54,7 +54,7 @@ struct setup {
     std::filesystem::create_directories(dir / "players");
     config::Server.DataDir = dir.string();
     attr::RegisterKinds();
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     green = attr::Thing::New({attr::NewName("the green"), attr::NewDescription("Grass."),
                               attr::NewExits(), attr::NewInventory(), attr::NewStart()});
     attr::FindExits(*green).Link(attr::North, &attr::FindInventory(*green));

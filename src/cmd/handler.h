@@ -26,26 +26,11 @@ class handler {
 // Files `h` under every word, upper-cased; a word registered before is replaced. Start-up
 // (and test set-up) only: never while commands may run.
 void addHandler(std::shared_ptr<handler> h, std::initializer_list<std::string_view> words);
-// The handler filed under the upper-cased `word`, or null.
-handler* findHandler(std::string_view word);
-
-// For tests only, which stand in for handlers and put them back afterwards (the harness's
-// ScopedHandler); never while commands may run. TEST_removeHandlers takes the words out of
-// the table; TEST_sharedHandler is findHandler, upper-casing `word` and sharing the handler.
-void TEST_removeHandlers(std::initializer_list<std::string_view> words);
-std::shared_ptr<handler> TEST_sharedHandler(std::string_view word);
 // Every registered word, sorted.
-std::vector<std::string> handlerWords();
+std::vector<std::string> HandlerWords();
 
 // Runs the handler of `s.cmd`: "Ehh?" (red) for a "$" word outside scripting, "Eh?" (red)
 // for a word without a handler.
 void dispatchHandler(state& s);
-
-// Enters the server's own handlers into the table. Start-up only; calling it again changes
-// nothing.
-void RegisterHandlers();
-
-// The picture shown to a player who dies, with hard spaces so that folding keeps it intact.
-const std::string& tomb();
 
 }  // namespace cmd

@@ -188,14 +188,14 @@ std::vector<Result> matchOne(std::span<const std::string>& words, const Candidat
 
 }  // namespace
 
-Matched matchLists(const std::vector<std::string>& words,
+Matched MatchLists(const std::vector<std::string>& words,
                    std::initializer_list<const Things*> lists) {
   std::span<const std::string> left(words);
   std::vector<Result> results = matchOne(left, join(lists));
   return {std::move(results), std::vector<std::string>(left.begin(), left.end())};
 }
 
-std::vector<Result> matchAllLists(const std::vector<std::string>& words,
+std::vector<Result> MatchAllLists(const std::vector<std::string>& words,
                                   std::initializer_list<const Things*> lists) {
   assert(lists.size() > 0 && "MatchAll needs at least one candidate list");
   const Candidates candidates = join(lists);

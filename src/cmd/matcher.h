@@ -42,16 +42,16 @@ struct Matched {
 };
 
 // The forms behind Match and MatchAll, with the lists given by address.
-Matched matchLists(const std::vector<std::string>& words,
+Matched MatchLists(const std::vector<std::string>& words,
                    std::initializer_list<const Things*> lists);
-std::vector<Result> matchAllLists(const std::vector<std::string>& words,
+std::vector<Result> MatchAllLists(const std::vector<std::string>& words,
                                   std::initializer_list<const Things*> lists);
 
 // Matches the one description at the end of `words` against the lists joined in order.
 template <typename... Lists>
 requires(std::same_as<Lists, Things>&&...) Matched
     Match(const std::vector<std::string>& words, const Lists&... lists) {
-  return matchLists(words, {&lists...});
+  return MatchLists(words, {&lists...});
 }
 
 // Matches every description in `words`. The results follow the descriptions in input order; a
@@ -59,7 +59,7 @@ requires(std::same_as<Lists, Things>&&...) Matched
 template <typename... Lists>
 requires(sizeof...(Lists) > 0 && (std::same_as<Lists, Things> && ...)) std::vector<Result> MatchAll(
     const std::vector<std::string>& words, const Lists&... lists) {
-  return matchAllLists(words, {&lists...});
+  return MatchAllLists(words, {&lists...});
 }
 
 // `results` whose Thing is not already among `matches` (by identity), in order, then all of

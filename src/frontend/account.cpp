@@ -11,7 +11,7 @@
 #include "attr/inventory.h"
 #include "attr/name.h"
 #include "attr/player.h"
-#include "cmd/save.h"
+#include "cmd/handlers/save.h"
 #include "config/config.h"
 #include "frontend/frontend.h"
 #include "frontend/login.h"
@@ -190,9 +190,9 @@ void account::write() {
   message::BufferPtr told = message::AcquireBuffer();
   told->OmitLF(true);
   if (saved) {
-    told->SendGood(cmd::savedText);
+    told->SendGood(cmd::handlers::savedText);
   } else {
-    told->SendBad(cmd::saveFailedText);
+    told->SendBad(cmd::handlers::saveFailedText);
   }
   told->Deliver(*attribute);
   message::ReleaseBuffer(std::move(told));

@@ -12,7 +12,7 @@
 #include "attr/kinds.h"
 #include "attr/name.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "comms/listener.h"
 #include "config/config.h"
 #include "config/random.h"
@@ -57,7 +57,7 @@ int main() {
     return attr::FindName(thing).NameText("Unknown");
   };
   event::ThingText = [](const attr::Thing& thing) { return thing.String(); };
-  cmd::RegisterHandlers();
+  cmd::handlers::Register();
   // Timed attributes queue their events on the server's own queue, which a stop ends; every
   // scripted command of an event runs through the command engine. Never destroyed: Things may
   // still raise their events' cancels while the process ends.

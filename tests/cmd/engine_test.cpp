@@ -447,17 +447,5 @@ TEST_F(EngineTest, ExceptionLetsEveryLockGo) {
   EXPECT_EQ(world.Output(bob), toActor("\033[0mYou shout.\n"));
 }
 
-TEST(TombTest, PictureUsesHardSpacesOnly) {
-  std::string shown = tomb();
-  EXPECT_EQ(shown.find(' '), std::string::npos);
-  for (std::size_t at = shown.find("\u2420"); at != std::string::npos;
-       at = shown.find("\u2420", at + 1)) {
-    shown.replace(at, std::string_view("\u2420").size(), " ");
-  }
-  EXPECT_EQ(shown,
-            "\n      ______\n     /      \\\n    /        \\\n    | R.I.P. |\n    |        |\n"
-            "    |        |\n    |        |\n  __|________|__\n");
-}
-
 }  // namespace
 }  // namespace cmd

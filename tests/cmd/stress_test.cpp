@@ -45,7 +45,7 @@
 #include "attr/schedule.h"
 #include "attr/thing.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "cmd/state.h"
 #include "command_fixture.h"
 #include "config/config.h"
@@ -522,7 +522,7 @@ class StressTest : public ::testing::Test {
     config::SeedRandom(20261224);
     config::Debug.AllowDump = true;
     attr::RegisterKinds();
-    RegisterHandlers();
+    handlers::Register();
     previousQueue_ = attr::QueueEvent;
     previousClock_ = attr::EventClock;
     attr::QueueEvent = event::QueueHook(queue_);

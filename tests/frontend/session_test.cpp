@@ -22,7 +22,8 @@
 #include "attr/reset.h"
 #include "attr/wearable.h"
 #include "cmd/handler.h"
-#include "cmd/save.h"
+#include "cmd/handler_testing.h"
+#include "cmd/handlers/save.h"
 #include "frontend/fixture.h"
 #include "harness/world.h"
 #include "has/gender.h"
@@ -222,7 +223,7 @@ TEST_F(SessionTest, ClosingInTheGameQuitsAndSavesBeforeTheAccountIsFree) {
   const attr::ThingPtr bob = c->fe->player;
   world.Place(attr::Thing::New({attr::NewName("a lamp"), attr::NewAlias({"LAMP"})}), bob);
 
-  const std::shared_ptr<cmd::handler> quit = cmd::TEST_sharedHandler("QUIT");
+  const std::shared_ptr<cmd::handler> quit = cmd::SharedHandler("QUIT");
   ASSERT_NE(quit, nullptr);
   int rounds = 0;
   int heldRounds = 0;

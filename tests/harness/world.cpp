@@ -12,6 +12,8 @@
 #include "attr/player.h"
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
+#include "cmd/handler_testing.h"
+#include "cmd/handlers/handlers.h"
 
 namespace harness {
 
@@ -43,7 +45,7 @@ std::vector<attr::AttributePtr> named(std::string name, std::vector<std::string>
 }  // namespace
 
 World::World() {
-  cmd::RegisterHandlers();
+  cmd::handlers::Register();
 }
 
 World::~World() {
@@ -151,10 +153,10 @@ class functionHandler final : public cmd::handler {
 
 ScopedHandler::ScopedHandler(std::initializer_list<std::string_view> words, Process process)
     : words_(words.begin(), words.end()) {
-  cmd::RegisterHandlers();
+  cmd::handlers::Register();
   auto h = std::make_shared<functionHandler>(std::move(process));
   for (const std::string& word : words_) {
-    replaced_.push_back(cmd::TEST_sharedHandler(word));
+    replaced_.push_back(cmd::SharedHandler(word));
     cmd::addHandler(h, {word});
   }
 }
@@ -164,7 +166,7 @@ ScopedHandler::~ScopedHandler() {
     if (replaced_[i] != nullptr) {
       cmd::addHandler(replaced_[i], {words_[i]});
     } else {
-      cmd::TEST_removeHandlers({words_[i]});
+      cmd::RemoveHandlers({words_[i]});
     }
   }
 }

@@ -14,7 +14,7 @@
 #include "attr/player.h"
 #include "attr/thing.h"
 #include "cmd/cmd.h"
-#include "cmd/handler.h"
+#include "cmd/handlers/handlers.h"
 #include "harness/world.h"
 #include "support/log_capture.h"
 #include "zones/world.h"
@@ -32,7 +32,7 @@ class ShippedWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     attr::RegisterKinds();
-    cmd::RegisterHandlers();
+    cmd::handlers::Register();
     world = LoadFrom(BRENMOR_SHIPPED_DATA);
     ASSERT_EQ(world->zones.size(), 4u);
   }

@@ -1,0 +1,15 @@
+#pragma once
+// DROP: the actor puts down items it carries, reporting on each; an item in use is removed
+// first (REMOVE), and a dropped item starts its clean-up and its action. Needs no lock beyond
+// the actor's location.
+
+#include "cmd/handler.h"
+
+namespace cmd::handlers {
+
+class drop final : public handler {
+ public:
+  void process(state& s) override;
+};
+
+}  // namespace cmd::handlers

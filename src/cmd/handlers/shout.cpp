@@ -1,0 +1,31 @@
+#include "cmd/handlers/shout.h"
+
+#include <string>
+
+#include "attr/name.h"
+#include "cmd/handlers/earshot.h"
+#include "cmd/handlers/refusals.h"
+#include "cmd/state.h"
+#include "message/buffer.h"
+#include "text/util.h"
+
+namespace cmd::handlers {
+
+void shout::process(state& s) {
+  if (s.words.empty()) {
+    message::SendInfo(s.msg.Actor.get(), "You go to shout something...");
+    return;
+  }
+  const std::vector<Ring> rings = RingsAround(s, 2);
+  if (rings.empty() || LockRings(s, rings)) return;
+
+  const std::string shouted = Joined(s.input);
+  message::SendGood(s.msg.Actor.get(), "You shout: ", shouted);
+  message::SendInfo(s.msg.Observer, text::TitleFirst(attr::FindName(*s.actor).TheName("Someone")),
+                    " shouts: ", shouted);
+  Hearing(s, rings[1]).SendInfo("You hear someone shout: ", shouted);
+  Hearing(s, rings[2]).SendInfo("You hear shouting nearby.");
+  s.ok = true;
+}
+
+}  // namespace cmd::handlers
