@@ -11,7 +11,6 @@
 #include "attr/inventory.h"
 #include "attr/name.h"
 #include "attr/player.h"
-#include "cmd/handlers/save.h"
 #include "config/config.h"
 #include "frontend/frontend.h"
 #include "frontend/login.h"
@@ -190,9 +189,9 @@ void account::write() {
   message::BufferPtr told = message::AcquireBuffer();
   told->OmitLF(true);
   if (saved) {
-    told->SendGood(cmd::handlers::savedText);
+    told->SendGood(playerfile::savedText);
   } else {
-    told->SendBad(cmd::handlers::saveFailedText);
+    told->SendBad(playerfile::saveFailedText);
   }
   told->Deliver(*attribute);
   message::ReleaseBuffer(std::move(told));

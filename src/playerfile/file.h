@@ -26,6 +26,11 @@
 
 namespace playerfile {
 
+// What a player is told of a save.
+inline constexpr std::string_view savedText = "You have been saved.";
+inline constexpr std::string_view saveFailedText =
+    "Oops! There was an error saving. Please notify admin.";
+
 // The largest player file read; a file beyond it is treated as damaged.
 inline constexpr std::size_t maxFileBytes = 8 * 1024 * 1024;
 

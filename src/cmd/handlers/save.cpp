@@ -22,8 +22,8 @@ void save::process(state& s) {
   auto pending = std::make_shared<const playerfile::PendingSave>(*jar);
   s.AfterLocks([jar, pending] {
     if (playerfile::Write(*jar, pending->Stamp()))
-      return state::Report{message::colorGood, std::string(savedText)};
-    return state::Report{message::colorBad, std::string(saveFailedText)};
+      return state::Report{message::colorGood, std::string(playerfile::savedText)};
+    return state::Report{message::colorBad, std::string(playerfile::saveFailedText)};
   });
   s.ok = true;
 }
