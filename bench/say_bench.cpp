@@ -17,6 +17,7 @@
 #include "cmd/handlers/handlers.h"
 #include "command_bench_support.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "message/buffer.h"
 
 namespace {

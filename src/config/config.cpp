@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "config/testing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -69,9 +69,6 @@ inline InventorySettings Inventory;
 inline LoginSettings Login;
 inline DebugSettings Debug;
 
-// Puts every setting back to its default (for tests; start-up begins with the defaults).
-void ResetDefaults();
-
 // The configuration file found by openConfig: its absolute path and the open stream.
 struct ConfigFile {
   std::string path;

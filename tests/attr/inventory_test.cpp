@@ -15,6 +15,7 @@
 #include "attr/narrative.h"
 #include "attr/thing.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "has/reset.h"
 #include "recordjar/record.h"
 #include "support/attr_fakes.h"

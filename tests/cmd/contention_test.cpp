@@ -28,6 +28,7 @@
 #include "attr/reset.h"
 #include "command_fixture.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "config/random.h"
 #include "support/log_capture.h"
 

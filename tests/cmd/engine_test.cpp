@@ -18,6 +18,7 @@
 #include "cmd/handler.h"
 #include "cmd/state.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "harness/world.h"
 #include "message/buffer.h"
 #include "message/buffers.h"

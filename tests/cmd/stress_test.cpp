@@ -49,6 +49,7 @@
 #include "cmd/state.h"
 #include "command_fixture.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "config/random.h"
 #include "event/clock.h"
 #include "event/queue.h"

@@ -27,6 +27,7 @@
 #include "comms/listener.h"
 #include "comms/server_tuning.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "harness/world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

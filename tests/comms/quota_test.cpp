@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "config/config.h"
+#include "config/testing.h"
 #include "support/log_capture.h"
 
 namespace comms {

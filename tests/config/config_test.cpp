@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "config/testing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "attr/onaction.h"
 #include "attr/thing.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "config/random.h"
 #include "event/clock.h"
 #include "event/queue.h"

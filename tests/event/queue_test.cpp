@@ -18,6 +18,7 @@
 #include "attr/name.h"
 #include "attr/thing.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "config/random.h"
 #include "event/clock.h"
 #include "support/log_capture.h"

@@ -17,6 +17,7 @@
 #include "attr/kinds.h"
 #include "attr/start.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "frontend/digest.h"
 #include "frontend/frontend.h"
 #include "harness/world.h"

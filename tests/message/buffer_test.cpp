@@ -14,6 +14,7 @@
 
 #include "attr/player.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "message/fake_writer.h"
 #include "support/log_capture.h"
 

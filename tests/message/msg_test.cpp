@@ -8,6 +8,7 @@
 
 #include "attr/inventory.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "message/buffers.h"
 #include "message/fake_writer.h"
 

@@ -15,6 +15,7 @@
 #include "attr/internal/uid.h"
 #include "attr/thing.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "stats/players.h"
 #include "support/log_capture.h"
 

@@ -22,6 +22,7 @@
 #include "attr/held_locks.h"
 #include "cmd/command_fixture.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "text/tree/tree.h"

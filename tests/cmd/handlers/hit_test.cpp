@@ -20,6 +20,7 @@
 #include "cmd/handlers/hit.h"
 #include "cmd/handlers/player_fixture.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "stats/players.h"
 
 namespace cmd::handlers {

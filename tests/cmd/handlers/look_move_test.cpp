@@ -14,6 +14,7 @@
 #include "attr/name.h"
 #include "attr/thing.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "harness/world.h"
 
 namespace cmd::handlers {

@@ -12,6 +12,7 @@
 #include "attr/held_locks.h"
 #include "cmd/command_fixture.h"
 #include "config/config.h"
+#include "config/testing.h"
 
 namespace cmd::handlers {
 namespace {

@@ -18,6 +18,7 @@
 #include "attr/kinds.h"
 #include "attr/player.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "harness/world.h"
 #include "recordjar/recordjar.h"
 #include "support/log_capture.h"

@@ -17,6 +17,7 @@
 #include "attr/reset.h"
 #include "cmd/command_fixture.h"
 #include "config/config.h"
+#include "config/testing.h"
 
 namespace cmd::handlers {
 namespace {

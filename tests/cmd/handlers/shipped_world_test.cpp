@@ -17,6 +17,7 @@
 #include "cmd/command_fixture.h"
 #include "cmd/handlers/handlers.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "config/random.h"
 #include "support/log_capture.h"
 #include "zones/world.h"

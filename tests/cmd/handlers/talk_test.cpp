@@ -11,6 +11,7 @@
 #include "cmd/command_fixture.h"
 #include "cmd/handlers/version.h"
 #include "config/config.h"
+#include "config/testing.h"
 #include "harness/world.h"
 #include "stats/players.h"
 #include "support/log_capture.h"
