@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "attr/alias.h"
+#include "attr/body.h"
 #include "has/alias.h"
 
 namespace cmd {
@@ -28,6 +29,10 @@ Digits leadingDigits(std::string_view word) {
     d.value = d.value > (maxLimit - digit) / 10 ? maxLimit : d.value * 10 + digit;
   }
   return d;
+}
+
+bool NamesEveryItem(const std::vector<std::string>& words) {
+  return words.size() == 1 && words.front() == "ALL";
 }
 
 Limit specialQualifier(std::string_view word) {
@@ -84,8 +89,9 @@ Candidates join(std::initializer_list<const Things*> lists) {
 // always a prefix of the caller's words.
 class matcher {
  public:
-  matcher(std::span<const std::string> words, const Candidates& candidates)
-      : words_(words), candidates_(candidates) {}
+  matcher(std::span<const std::string> words, const Candidates& candidates,
+          const attr::Thing* actor)
+      : words_(words), candidates_(candidates), actor_(actor) {}
 
   std::vector<Result> run() {
     if (!subsetAlias()) return {Result{nullptr, alias_, {}}};
@@ -99,7 +105,8 @@ class matcher {
   const std::string& nextWord() const { return words_.back(); }
   void deleteWord() { words_ = words_.first(words_.size() - 1); }
 
-  // Takes the last word as the alias and keeps the candidates that answer to it.
+  // Takes the last word as the alias and keeps the candidates that answer to it; ME and SELF,
+  // when nothing answers to them, keep the actor.
   bool subsetAlias() {
     alias_ = nextWord();
     deleteWord();
@@ -108,6 +115,15 @@ class matcher {
       if (!a.HasAlias(alias_)) continue;
       things_.push_back(t);
       aliases_.push_back(&a);
+    }
+    if (things_.empty() && actor_ != nullptr && (alias_ == "ME" || alias_ == "SELF")) {
+      const auto self =
+          std::find_if(candidates_.begin(), candidates_.end(),
+                       [this](const attr::ThingPtr* t) { return t->get() == actor_; });
+      if (self != candidates_.end()) {
+        things_.push_back(*self);
+        aliases_.push_back(&attr::FindAlias(***self));
+      }
     }
     return !things_.empty();
   }
@@ -175,34 +191,53 @@ class matcher {
   std::vector<const attr::ThingPtr*> things_;
   std::vector<has::Alias*> aliases_;  // beside things_
   const Candidates& candidates_;
+  const attr::Thing* actor_;  // whom ME and SELF name; null for nobody
 };
 
 // Matches the description at the end of `words` and shortens `words` to what is before it.
-std::vector<Result> matchOne(std::span<const std::string>& words, const Candidates& candidates) {
+std::vector<Result> matchOne(std::span<const std::string>& words, const Candidates& candidates,
+                             const attr::Thing* actor) {
   if (words.empty()) return {};
-  matcher m(words, candidates);
+  matcher m(words, candidates, actor);
   std::vector<Result> results = m.run();
   words = words.first(m.wordsLeft());
   return results;
 }
 
+// Every candidate once, in order, less what the actor's body uses.
+std::vector<Result> everyItem(const Candidates& candidates, const attr::Thing* actor) {
+  const has::Body& body = actor == nullptr ? attr::Body::Absent() : attr::FindBody(*actor);
+  std::unordered_set<const attr::Thing*> seen;
+  std::vector<Result> results;
+  results.reserve(candidates.size());
+  for (const attr::ThingPtr* t : candidates) {
+    if (body.Using(**t) || !seen.insert(t->get()).second) continue;
+    results.push_back(Result{*t, {}, {}});
+  }
+  return results;
+}
+
 }  // namespace
 
-Matched MatchLists(const std::vector<std::string>& words,
+Matched MatchLists(const Reading& reading, const std::vector<std::string>& words,
                    std::initializer_list<const Things*> lists) {
+  if (reading.everyItem && NamesEveryItem(words)) {
+    return {everyItem(join(lists), reading.actor), {}};
+  }
   std::span<const std::string> left(words);
-  std::vector<Result> results = matchOne(left, join(lists));
+  std::vector<Result> results = matchOne(left, join(lists), reading.actor);
   return {std::move(results), std::vector<std::string>(left.begin(), left.end())};
 }
 
-std::vector<Result> MatchAllLists(const std::vector<std::string>& words,
+std::vector<Result> MatchAllLists(const Reading& reading, const std::vector<std::string>& words,
                                   std::initializer_list<const Things*> lists) {
   assert(lists.size() > 0 && "MatchAll needs at least one candidate list");
   const Candidates candidates = join(lists);
+  if (reading.everyItem && NamesEveryItem(words)) return everyItem(candidates, reading.actor);
   std::span<const std::string> left(words);
-  std::vector<Result> results = matchOne(left, candidates);
+  std::vector<Result> results = matchOne(left, candidates, reading.actor);
   while (!left.empty()) {
-    std::vector<Result> found = matchOne(left, candidates);
+    std::vector<Result> found = matchOne(left, candidates, reading.actor);
     if (found.front().Thing != nullptr) {
       results = mergeUniqueResults(results, found);
     } else if (!found.front().Unknown.empty() && !results.front().Unknown.empty()) {

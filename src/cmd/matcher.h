@@ -6,7 +6,8 @@
 // of the words, so the last word is always an alias.
 //
 // Words that name nothing, or a limit that selects none of the Things named, come back as
-// results rather than errors; handlers turn them into their own messages.
+// results rather than errors; handlers turn them into their own messages. How a command reads
+// ME, SELF and a lone ALL is its Reading.
 //
 // Thread-safety: keeps no state between calls and only reads the candidates; the caller holds
 // the locks of the inventories the lists come from.
@@ -41,25 +42,53 @@ struct Matched {
   std::vector<std::string> words;  // the words before the description, for another match
 };
 
+// How a command reads its words beyond what the candidates answer to. The default reads
+// them as aliases, limits and qualifiers only.
+struct Reading {
+  // Who typed the words: ME and SELF name it when it is among the candidates and no candidate
+  // answers to the word itself. Players say GET ME or EXAMINE SELF and mean themselves, not
+  // something of that name.
+  const attr::Thing* actor = nullptr;
+  // For commands that handle many items (GET, DROP, PUT, TAKE): ALL as the only word names
+  // every candidate, less what the actor holds, wears or wields (a lone ALL never undresses
+  // anyone), and may so name none at all. Otherwise a lone ALL is an alias like any word.
+  bool everyItem = false;
+};
+
+// Whether `words` are ALL and nothing else, which a Reading with everyItem takes for every
+// candidate.
+bool NamesEveryItem(const std::vector<std::string>& words);
+
 // The forms behind Match and MatchAll, with the lists given by address.
-Matched MatchLists(const std::vector<std::string>& words,
+Matched MatchLists(const Reading& reading, const std::vector<std::string>& words,
                    std::initializer_list<const Things*> lists);
-std::vector<Result> MatchAllLists(const std::vector<std::string>& words,
+std::vector<Result> MatchAllLists(const Reading& reading, const std::vector<std::string>& words,
                                   std::initializer_list<const Things*> lists);
 
 // Matches the one description at the end of `words` against the lists joined in order.
 template <typename... Lists>
 requires(std::same_as<Lists, Things>&&...) Matched
+    Match(const Reading& reading, const std::vector<std::string>& words, const Lists&... lists) {
+  return MatchLists(reading, words, {&lists...});
+}
+template <typename... Lists>
+requires(std::same_as<Lists, Things>&&...) Matched
     Match(const std::vector<std::string>& words, const Lists&... lists) {
-  return MatchLists(words, {&lists...});
+  return MatchLists(Reading{}, words, {&lists...});
 }
 
 // Matches every description in `words`. The results follow the descriptions in input order; a
 // Thing named twice is listed once; adjacent words that name nothing make one Unknown result.
+// Only a lone ALL read for every item can give no result at all.
+template <typename... Lists>
+requires(sizeof...(Lists) > 0 && (std::same_as<Lists, Things> && ...)) std::vector<Result> MatchAll(
+    const Reading& reading, const std::vector<std::string>& words, const Lists&... lists) {
+  return MatchAllLists(reading, words, {&lists...});
+}
 template <typename... Lists>
 requires(sizeof...(Lists) > 0 && (std::same_as<Lists, Things> && ...)) std::vector<Result> MatchAll(
     const std::vector<std::string>& words, const Lists&... lists) {
-  return MatchAllLists(words, {&lists...});
+  return MatchAllLists(Reading{}, words, {&lists...});
 }
 
 // `results` whose Thing is not already among `matches` (by identity), in order, then all of

@@ -1,5 +1,5 @@
-// The item matcher over a few hand-made Things: limits, qualifiers, failures, and how MatchAll
-// puts several descriptions together.
+// The item matcher over a few hand-made Things: limits, qualifiers, failures, how MatchAll
+// puts several descriptions together, and what ME, SELF and a lone ALL mean to a command.
 
 #include "cmd/matcher.h"
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "attr/alias.h"
+#include "attr/body.h"
+#include "attr/holdable.h"
 #include "attr/name.h"
 
 namespace cmd {
@@ -34,6 +36,13 @@ class MatcherTest : public ::testing::Test {
     add("red apple", {"FRUIT", "+RED:APPLE"});  // RED only qualifies it as an APPLE
     add("red flag", {"FLAG", "RED"});           // something that answers to RED
     pool_["statue"] = attr::Thing::New({attr::NewName("statue")});  // no Alias at all
+    add("bob", {"BOB"});
+    add("self portrait", {"PORTRAIT", "SELF"});  // something that answers to SELF
+    add("cup", {"CUP"});
+    // Alice types the words, holding the cup.
+    pool_["alice"] = attr::Thing::New(
+        {attr::NewName("alice"), attr::NewAlias({"ALICE"}), attr::NewPlayerBody()});
+    attr::FindBody(*pool_["alice"]).Hold(*attr::FindHoldable(*pool_["cup"]));
   }
   ~MatcherTest() override {
     for (auto& [name, thing] : pool_) thing->Free();
@@ -81,36 +90,45 @@ std::vector<std::string> describe(const std::vector<Result>& results) {
 }
 
 // Both functions take the lists as separate arguments; these spell out the counts used here.
-Matched match(const std::vector<std::string>& words, const std::vector<Things>& l) {
+// The plain reading goes through the forms without one, as most tests of commands never name
+// an actor.
+Matched match(const Reading& r, const std::vector<std::string>& words,
+              const std::vector<Things>& l) {
+  const bool plain = r.actor == nullptr && !r.everyItem;
   switch (l.size()) {
     case 0:
-      return Match(words);
+      return plain ? Match(words) : Match(r, words);
     case 1:
-      return Match(words, l[0]);
+      return plain ? Match(words, l[0]) : Match(r, words, l[0]);
     case 2:
-      return Match(words, l[0], l[1]);
+      return plain ? Match(words, l[0], l[1]) : Match(r, words, l[0], l[1]);
     default:
-      return Match(words, l[0], l[1], l[2]);
+      return plain ? Match(words, l[0], l[1], l[2]) : Match(r, words, l[0], l[1], l[2]);
   }
 }
 
-std::vector<Result> matchAll(const std::vector<std::string>& words, const std::vector<Things>& l) {
+std::vector<Result> matchAll(const Reading& r, const std::vector<std::string>& words,
+                             const std::vector<Things>& l) {
+  const bool plain = r.actor == nullptr && !r.everyItem;
   switch (l.size()) {
     case 1:
-      return MatchAll(words, l[0]);
+      return plain ? MatchAll(words, l[0]) : MatchAll(r, words, l[0]);
     case 2:
-      return MatchAll(words, l[0], l[1]);
+      return plain ? MatchAll(words, l[0], l[1]) : MatchAll(r, words, l[0], l[1]);
     default:
-      return MatchAll(words, l[0], l[1], l[2]);
+      return plain ? MatchAll(words, l[0], l[1], l[2]) : MatchAll(r, words, l[0], l[1], l[2]);
   }
 }
 
 TEST_F(MatcherTest, Cases) {
   const Lists balls{{"red ball", "blue ball", "green ball", "apple"}};
   const Lists apples{{"apple", "red apple"}};
+  const Lists people{{"red ball", "alice", "bob"}};
   struct matchCase {
-    std::string_view words;  // as the engine leaves them: upper-cased, no stop words
-    bool all = false;        // MatchAll rather than Match
+    std::string_view words;       // as the engine leaves them: upper-cased, no stop words
+    bool all = false;             // MatchAll rather than Match
+    bool every = false;           // read for a command of many items: Reading::everyItem
+    std::string_view actor = {};  // the name of the one who typed the words; empty for nobody
     Lists lists;
     std::vector<std::string> want;
     std::vector<std::string> left = {};  // the words Match leaves for the next match
@@ -194,16 +212,75 @@ TEST_F(MatcherTest, Cases) {
        .all = true,
        .lists = balls,
        .want = {"?FOO BAR", "!BALL", "!BALL"}},
+
+      // ME and SELF name the actor when it is a candidate, as one more alias of it.
+      {.words = "ME", .actor = "alice", .lists = people, .want = {"alice"}},
+      {.words = "SELF", .actor = "alice", .lists = people, .want = {"alice"}},
+      {.words = "ME", .lists = people, .want = {"?ME"}},  // nobody typed it
+      {.words = "ME", .actor = "alice", .lists = balls, .want = {"?ME"}},
+      {.words = "ME", .actor = "alice", .lists = {{"bob"}, {"alice"}}, .want = {"alice"}},
+      {.words = "2ND ME", .actor = "alice", .lists = people, .want = {"!ME"}},
+      {.words = "ALL ME", .actor = "alice", .lists = people, .want = {"alice"}},
+      {.words = "FOO ME", .actor = "alice", .lists = people, .want = {"alice"}, .left = {"FOO"}},
+      // Something that answers to the word itself keeps it.
+      {.words = "SELF",
+       .actor = "alice",
+       .lists = {{"alice", "self portrait"}},
+       .want = {"self portrait"}},
+      {.words = "ME", .actor = "alice", .lists = {{"alice", "self portrait"}}, .want = {"alice"}},
+      {.words = "BALL ME",
+       .all = true,
+       .actor = "alice",
+       .lists = people,
+       .want = {"red ball", "alice"}},
+      {.words = "ME ALICE SELF", .all = true, .actor = "alice", .lists = people, .want = {"alice"}},
+      // An actor without aliases still answers to ME.
+      {.words = "ME", .actor = "statue", .lists = {{"statue"}}, .want = {"statue"}},
+
+      // A lone ALL read for every item: each candidate once, in order, less what the actor
+      // holds, wears or wields; possibly none at all.
+      {.words = "ALL",
+       .every = true,
+       .actor = "alice",
+       .lists = {{"red ball", "cup", "alice"}, {"apple", "red ball"}},
+       .want = {"red ball", "alice", "apple"}},
+      {.words = "ALL",
+       .all = true,
+       .every = true,
+       .actor = "alice",
+       .lists = {{"red ball", "cup", "alice"}, {"apple", "red ball"}},
+       .want = {"red ball", "alice", "apple"}},
+      {.words = "ALL",
+       .all = true,
+       .every = true,
+       .actor = "alice",
+       .lists = {{"cup"}},
+       .want = {}},
+      {.words = "ALL", .all = true, .every = true, .lists = {{}}, .want = {}},
+      {.words = "ALL", .all = true, .every = true, .lists = {{"cup"}}, .want = {"cup"}},
+      // Only a lone ALL: as a limit, or beside other descriptions, it is what it always was.
+      {.words = "ALL", .all = true, .actor = "alice", .lists = balls, .want = {"?ALL"}},
+      {.words = "ALL BALL",
+       .all = true,
+       .every = true,
+       .lists = balls,
+       .want = {"red ball", "blue ball", "green ball"}},
+      {.words = "APPLE ALL", .all = true, .every = true, .lists = balls, .want = {"apple", "?ALL"}},
+      {.words = "ALL ALL", .all = true, .every = true, .lists = balls, .want = {"?ALL ALL"}},
   };
   for (const matchCase& c : cases) {
-    SCOPED_TRACE(std::string(c.all ? "MatchAll " : "Match ") + std::string(c.words));
+    SCOPED_TRACE(std::string(c.all ? "MatchAll " : "Match ") + std::string(c.words) +
+                 (c.every ? " for every item" : "") +
+                 (c.actor.empty() ? "" : " by " + std::string(c.actor)));
     const std::vector<std::string> words = split(c.words);
     const std::vector<Things> candidates = lists(c.lists);
+    const Reading reading{c.actor.empty() ? nullptr : pool_.at(std::string(c.actor)).get(),
+                          c.every};
     if (c.all) {
-      EXPECT_THAT(describe(matchAll(words, candidates)), ElementsAreArray(c.want));
+      EXPECT_THAT(describe(matchAll(reading, words, candidates)), ElementsAreArray(c.want));
       continue;
     }
-    const Matched m = match(words, candidates);
+    const Matched m = match(reading, words, candidates);
     EXPECT_THAT(describe(m.results), ElementsAreArray(c.want));
     EXPECT_THAT(m.words, ElementsAreArray(c.left));
   }
