@@ -17,7 +17,7 @@ namedContainer findContainer(state& s, const containerTexts& texts) {
   message::Buffer* out = s.msg.Actor.get();
   const Things carried = attr::FindInventory(*s.actor).Contents();
   const Things here = s.where->Everything();
-  Matched matched = Match(s.words, carried, here);
+  Matched matched = Match({.actor = s.actor.get()}, s.words, carried, here);
   if (matched.results.empty()) return {};
   const bool alone = matched.words.empty();
   const Result& first = matched.results.front();

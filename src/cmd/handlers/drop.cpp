@@ -30,7 +30,7 @@ void drop::process(state& s) {
   if (s.where == nullptr) return;
   const attr::Thing* location = s.where->Parent();
   const std::string actor = text::TitleFirst(attr::FindName(*s.actor).TheName("Someone"));
-  for (const Result& r : MatchAll(s.words, carried.Contents())) {
+  for (const Result& r : MatchAll({.actor = s.actor.get()}, s.words, carried.Contents())) {
     if (RefusedCarried(s, r, "drop")) continue;
     bool lockAsked = false;
     if (!StopUsing(s, *r, lockAsked)) {

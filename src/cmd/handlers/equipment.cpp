@@ -28,7 +28,7 @@ void Equip(state& s, const equipment& use) {
   }
   has::Body& body = attr::FindBody(*s.actor);
   const std::string actor = text::TitleFirst(attr::FindName(*s.actor).TheName("Someone"));
-  for (const Result& r : MatchAll(s.words, carried.Contents())) {
+  for (const Result& r : MatchAll({.actor = s.actor.get()}, s.words, carried.Contents())) {
     if (RefusedCarried(s, r, use.verb)) continue;
     const attr::Thing& item = *r;
     const std::string theItem = attr::FindName(item).TheName("Something");

@@ -75,7 +75,7 @@ void examine::process(state& s) {
 
   const Things here = s.where->Everything();
   const Things carried = attr::FindInventory(*s.actor).Contents();
-  const Matched matched = Match(s.words, here, carried);
+  const Matched matched = Match({.actor = s.actor.get()}, s.words, here, carried);
   if (!matched.words.empty() || matched.results.empty()) {
     message::SendBad(out, "You see no '", joined(s.words), "' to examine.");
     return;
@@ -113,7 +113,9 @@ void examine::process(state& s) {
       message::Append(out, list);
     }
   } else {
-    s.participant = thing;
+    // EXAMINE ME: the actor is no other party of its own look, and is not told that it studies
+    // itself.
+    if (thing != s.actor) s.participant = thing;
     appendEquipment(out, body);
   }
 

@@ -30,7 +30,8 @@ void get::process(state& s) {
   }
   if (s.where == nullptr) return;
   const attr::Thing* location = s.where->Parent();
-  const std::vector<Result> results = MatchAll(s.words, s.where->Everything());
+  const std::vector<Result> results =
+      MatchAll({.actor = s.actor.get()}, s.words, s.where->Everything());
   if (LockSpawnOrigins(s, results)) return;
 
   const std::string actor = attr::FindName(*s.actor).TheName("Someone");

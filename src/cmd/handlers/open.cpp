@@ -41,7 +41,8 @@ void SwingDoor(state& s, const swing& how) {
     return;
   }
   if (s.where == nullptr) return;  // a location running a script stands at no door
-  const attr::ThingPtr door = OneThing(s, Match(s.words, s.where->Everything()), how.refusals);
+  const attr::ThingPtr door =
+      OneThing(s, Match({.actor = s.actor.get()}, s.words, s.where->Everything()), how.refusals);
   if (door == nullptr) return;
 
   const has::Name& names = attr::FindName(*door);

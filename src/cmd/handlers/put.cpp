@@ -79,7 +79,7 @@ void put::process(state& s) {
   const std::string actor = attr::FindName(*s.actor).TheName("someone");
   has::Inventory& carried = attr::FindInventory(*s.actor);
   bool moved = false;
-  for (const Result& r : MatchAll(container.words, carried.Contents())) {
+  for (const Result& r : MatchAll({.actor = s.actor.get()}, container.words, carried.Contents())) {
     if (!r.Unknown.empty()) {
       message::SendBad(out, "You have no '", r.Unknown, "' to put into ", display, ".");
       continue;

@@ -21,7 +21,7 @@ void read::process(state& s) {
   const Things here = s.where->Everything();
   const Things carried = attr::FindInventory(*s.actor).Contents();
   const attr::ThingPtr thing =
-      OneThing(s, Match(s.words, here, carried),
+      OneThing(s, Match({.actor = s.actor.get()}, s.words, here, carried),
                {.tail = "' to read.", .several = "You can only read one thing at a time."});
   if (thing == nullptr) return;
 

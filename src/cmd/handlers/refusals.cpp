@@ -46,7 +46,7 @@ attr::ThingPtr OneThing(state& s, const Matched& matched, const oneThingTexts& t
 attr::ThingPtr MatchOne(state& s, std::string_view verb, std::string_view several,
                         std::initializer_list<const Things*> lists) {
   const std::string tail = std::string("' to ").append(verb).append(".");
-  return OneThing(s, MatchLists(Reading{}, s.words, lists), {tail, several});
+  return OneThing(s, MatchLists({.actor = s.actor.get()}, s.words, lists), {tail, several});
 }
 
 bool RefusedCarried(state& s, const Result& r, std::string_view verb) {

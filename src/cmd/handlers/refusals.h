@@ -37,7 +37,8 @@ struct oneThingTexts {
 // telling the actor why (red).
 attr::ThingPtr OneThing(state& s, const Matched& matched, const oneThingTexts& texts);
 
-// The single Thing that `s.words` names among `lists`. Otherwise null, after telling the actor
+// The single Thing that `s.words` names among `lists`, ME and SELF naming the actor (see
+// Reading in matcher.h). Otherwise null, after telling the actor
 // (red) "You see no '...' to <verb>.", "There are not that many '...' to <verb>." or, when the
 // words name several, `several`.
 attr::ThingPtr MatchOne(state& s, std::string_view verb, std::string_view several,

@@ -26,7 +26,7 @@ void remove::process(state& s) {
   }
   has::Body& body = attr::FindBody(*s.actor);
   const std::string actor = text::TitleFirst(attr::FindName(*s.actor).TheName("Someone"));
-  for (const Result& r : MatchAll(s.words, carried.Contents())) {
+  for (const Result& r : MatchAll({.actor = s.actor.get()}, s.words, carried.Contents())) {
     if (RefusedCarried(s, r, "remove")) continue;
     const attr::Thing& item = *r;
     const std::string theItem = attr::FindName(item).TheName("Something");

@@ -47,7 +47,8 @@ void take::process(state& s) {
   const has::Name& containerName = attr::FindName(*container.thing);
   const std::string display = containerName.TheName("something");
   has::Inventory& from = *container.inventory;
-  const std::vector<Result> results = MatchAll(container.words, from.Everything());
+  const std::vector<Result> results =
+      MatchAll({.actor = s.actor.get()}, container.words, from.Everything());
   if (LockSpawnOrigins(s, results)) return;
 
   const std::string name = containerName.NameText("something");

@@ -22,7 +22,7 @@ void which::process(state& s) {
   const Things carried = attr::FindInventory(*s.actor).Contents();
   const Things here = s.where->Everything();
   bool noted = false;
-  for (const Result& r : MatchAll(s.words, carried, here)) {
+  for (const Result& r : MatchAll({.actor = s.actor.get()}, s.words, carried, here)) {
     if (!r.Unknown.empty()) {
       message::SendBad(out, "You see no '", r.Unknown, "' here.");
       continue;

@@ -111,6 +111,27 @@ TEST_F(ExamineTest, ACreaturesEquipmentAndAPlayerAsParticipant) {
   EXPECT_EQ(world.Output(carol), toOther("\033[33mAlice studies Bob."));
 }
 
+// ME and SELF are the actor, who sees its own description and gear and is told nothing as the
+// one studied; a Thing that answers to the word itself keeps it.
+TEST_F(ExamineTest, MeIsTheActorStudyingItself) {
+  alice->Add(attr::NewDescription("A tall woman in grey."));
+  alice->Add(attr::NewPlayerBody());
+  const attr::ThingPtr cloak = world.Item("a grey cloak", alice, {"CLOAK"});
+  cloak->Add(attr::NewWearable({"BACK"}));
+  ASSERT_TRUE(attr::FindBody(*alice).Wear(attr::FindWearable(*cloak)));
+  const std::string self = toActor(
+      "\033[32mYou examine Alice.\033[0m\nA tall woman in grey. They are wearing a grey "
+      "cloak.");
+  for (const std::string_view line : {"examine me", "exam self", "examine alice"}) {
+    World::Parse(alice, line);
+    EXPECT_EQ(world.Output(alice), self) << line;
+    EXPECT_EQ(world.Output(carol), toOther("\033[33mAlice studies Alice.")) << line;
+  }
+  world.Item("a self portrait", hall, {"PORTRAIT", "SELF"});
+  World::Parse(alice, "examine self");
+  EXPECT_EQ(world.Output(alice), toActor("\033[32mYou examine the self portrait.\033[0m\n"));
+}
+
 TEST_F(ExamineTest, InventoryListsWhatIsCarriedAndUsed) {
   World::Parse(alice, "inventory");
   EXPECT_EQ(world.Output(alice), toActor("\033[33mYou are not carrying anything."));

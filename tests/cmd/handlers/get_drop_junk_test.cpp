@@ -220,6 +220,9 @@ TEST_F(GetDropJunkTest, JunkRefusals) {
            refusal{"junk hat ball", red("You see no 'HAT BALL' to junk.")},
            refusal{"junk 3rd ball", red("There are not that many 'BALL' to junk.")},
            refusal{"junk all ball", red("You can only junk one thing at a time.")},
+           // One thing at a time: ALL alone stays a word that names nothing.
+           refusal{"junk all", red("You see no 'ALL' to junk.")},
+           refusal{"junk me", red("Alice does not want to be junked!")},
            refusal{"junk well", red("You cannot junk the old well.")},
            refusal{"junk bob", red("Bob does not want to be junked!")},
            refusal{"junk cloak", red("You connot junk the grey cloak while wearing it.")},

@@ -77,6 +77,10 @@ TEST_F(HitTest, RefusalsLeaveEveryoneUnhurt) {
            refusal{"hit pebble", red("Hitting the pebble is not going to accomplish much..."), ""},
            refusal{"hit alice", green("You give yourself a slap. Awake now?"),
                    yellow("Alice slaps themself.")},
+           // ME is one more name of the actor's; ALL alone stays a word that names nothing.
+           refusal{"hit me", green("You give yourself a slap. Awake now?"),
+                   yellow("Alice slaps themself.")},
+           refusal{"hit all", red("You see no 'ALL' to hit."), ""},
        }) {
     EXPECT_FALSE(RunLine(alice, r.line).ok) << r.line;
     EXPECT_EQ(world.Output(alice), toActor(r.alice)) << r.line;

@@ -53,6 +53,8 @@ TEST_F(ReadWhichTest, ReadRefusals) {
            refusal{"read red hat", red("You see no 'RED HAT' to read.")},
            refusal{"read 3rd sign", red("There are not that many 'SIGN' to read.")},
            refusal{"read all sign", red("You can only read one thing at a time.")},
+           refusal{"read all", red("You see no 'ALL' to read.")},
+           refusal{"read me", red("You see no writing on Alice to read.")},
        }) {
     EXPECT_FALSE(RunLine(alice, r.line).ok) << r.line;
     EXPECT_EQ(world.Output(alice), toActor(r.actor)) << r.line;
@@ -80,6 +82,10 @@ TEST_F(ReadWhichTest, WhichNamesCarriedThingsFirst) {
            which{"which 3rd ball", red("You don't see that many 'BALL' here."), looking},
            which{"which hat 2nd ball",
                  lines({red("You see no 'HAT' here."), green("You see a red ball here.")}), noting},
+           which{"which me", green("You see Alice here."), noting},
+           which{"which self ball",
+                 lines({green("You see Alice here."), green("You are carrying a blue ball.")}),
+                 noting},
        }) {
     EXPECT_TRUE(RunLine(alice, w.line).ok) << w.line;
     EXPECT_EQ(world.Output(alice), toActor(w.actor)) << w.line;
