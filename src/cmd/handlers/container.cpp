@@ -17,7 +17,16 @@ namedContainer findContainer(state& s, const containerTexts& texts) {
   message::Buffer* out = s.msg.Actor.get();
   const Things carried = attr::FindInventory(*s.actor).Contents();
   const Things here = s.where->Everything();
-  Matched matched = Match({.actor = s.actor.get()}, s.words, carried, here);
+  const Reading reading{.actor = s.actor.get()};
+  Matched matched = Match(reading, s.words, carried, here);
+  // PUT ALL BAG, TAKE ALL BOX: a leading ALL that the container's description took for its
+  // limit names the items instead. As the limit it could only be refused: it names several
+  // containers, or leaves no words for the items.
+  if (matched.words.empty() && s.words.size() > 1 && s.words.front() == "ALL") {
+    const std::vector<std::string> description(s.words.begin() + 1, s.words.end());
+    matched = Match(reading, description, carried, here);
+    matched.words.insert(matched.words.begin(), "ALL");
+  }
   if (matched.results.empty()) return {};
   const bool alone = matched.words.empty();
   const Result& first = matched.results.front();

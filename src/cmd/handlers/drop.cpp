@@ -30,7 +30,16 @@ void drop::process(state& s) {
   if (s.where == nullptr) return;
   const attr::Thing* location = s.where->Parent();
   const std::string actor = text::TitleFirst(attr::FindName(*s.actor).TheName("Someone"));
-  for (const Result& r : MatchAll({.actor = s.actor.get()}, s.words, carried.Contents())) {
+  const std::vector<Result> results =
+      MatchAll({.actor = s.actor.get(), .everyItem = true}, s.words, carried.Contents());
+  // DROP ALL leaves what is in use where it is, and says so when that is all there is (only ALL
+  // alone can name nothing).
+  if (results.empty()) {
+    message::SendBad(out, "You have nothing to drop but what you are using.");
+    s.ok = true;
+    return;
+  }
+  for (const Result& r : results) {
     if (RefusedCarried(s, r, "drop")) continue;
     bool lockAsked = false;
     if (!StopUsing(s, *r, lockAsked)) {

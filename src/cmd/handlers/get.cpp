@@ -31,8 +31,16 @@ void get::process(state& s) {
   if (s.where == nullptr) return;
   const attr::Thing* location = s.where->Parent();
   const std::vector<Result> results =
-      MatchAll({.actor = s.actor.get()}, s.words, s.where->Everything());
+      MatchAll({.actor = s.actor.get(), .everyItem = true}, s.words, s.where->Everything());
   if (LockSpawnOrigins(s, results)) return;
+  // GET ALL where the actor stands alone: no bootlaces joke, which would read as if ALL had
+  // meant the actor.
+  if (NamesEveryItem(s.words) &&
+      (results.empty() || (results.size() == 1 && results.front().Thing == s.actor))) {
+    message::SendBad(out, "There is nothing here to get.");
+    s.ok = true;
+    return;
+  }
 
   const std::string actor = attr::FindName(*s.actor).TheName("Someone");
   for (const Result& r : results) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "attr/cleanup.h"
 #include "attr/inventory.h"
@@ -11,6 +12,7 @@
 #include "cmd/handlers/container.h"
 #include "cmd/handlers/refusals.h"
 #include "cmd/handlers/remove.h"
+#include "cmd/matcher.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 #include "text/util.h"
@@ -78,8 +80,20 @@ void put::process(state& s) {
   const std::string display = containerName.TheName("something");
   const std::string actor = attr::FindName(*s.actor).TheName("someone");
   has::Inventory& carried = attr::FindInventory(*s.actor);
+  std::vector<Result> results =
+      MatchAll({.actor = s.actor.get(), .everyItem = true}, container.words, carried.Contents());
+  // PUT ALL BAG puts everything else in: the bag itself is no item of ALL's. Only ALL alone can
+  // leave nothing to put in.
+  if (NamesEveryItem(container.words)) {
+    std::erase_if(results, [&](const Result& r) { return r.Thing == container.thing; });
+  }
+  if (results.empty()) {
+    message::SendBad(out, "You have nothing to put into ", display, ".");
+    s.ok = true;
+    return;
+  }
   bool moved = false;
-  for (const Result& r : MatchAll({.actor = s.actor.get()}, container.words, carried.Contents())) {
+  for (const Result& r : results) {
     if (!r.Unknown.empty()) {
       message::SendBad(out, "You have no '", r.Unknown, "' to put into ", display, ".");
       continue;

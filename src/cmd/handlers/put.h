@@ -1,7 +1,8 @@
 #pragma once
-// PUT: moves carried items into a container carried or lying here, named last (PUT BALL
-// BAG). An item in use is removed first; one put into a container nobody carries starts its
-// clean-up. Needs no lock beyond the actor's location.
+// PUT: moves carried items into a container carried or lying here, named last (PUT BALL BAG; PUT
+// ALL BAG for everything carried and not in use but the bag). An item in use is removed first; one
+// put into a container nobody carries starts its clean-up. Needs no lock beyond the actor's
+// location.
 
 #include "cmd/handler.h"
 

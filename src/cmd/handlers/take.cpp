@@ -48,11 +48,19 @@ void take::process(state& s) {
   const std::string display = containerName.TheName("something");
   has::Inventory& from = *container.inventory;
   const std::vector<Result> results =
-      MatchAll({.actor = s.actor.get()}, container.words, from.Everything());
+      MatchAll({.actor = s.actor.get(), .everyItem = true}, container.words, from.Everything());
   if (LockSpawnOrigins(s, results)) return;
 
   const std::string name = containerName.NameText("something");
   const std::string actor = attr::FindName(*s.actor).TheName("someone");
+  // TAKE ALL from a container with nothing to take (only ALL alone can name nothing): the actor
+  // rummages in vain, as for words that name nothing.
+  if (results.empty()) {
+    message::SendBad(out, text::TitleFirst(display), " does not seem to contain anything.");
+    message::SendInfo(s.msg.Observer, "You see ", actor, " rummage around in ", name, ".");
+    s.ok = true;
+    return;
+  }
   has::Inventory& into = attr::FindInventory(*s.actor);
   const has::Body& body = attr::FindBody(*container.thing);
   // Each of the two observer messages is told at most once, however many items fail. Kept

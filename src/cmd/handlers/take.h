@@ -1,7 +1,8 @@
 #pragma once
-// TAKE: moves items out of a container carried or lying here, named last (TAKE BALL BAG),
-// into the actor's inventory. A spawning template hands out a copy and waits out of play for
-// its reset. Needs the actor's location, and the origin of a template that lies elsewhere.
+// TAKE: moves items out of a container carried or lying here, named last (TAKE BALL BAG; TAKE ALL
+// BAG for all it holds), into the actor's inventory. A spawning template hands out a copy and waits
+// out of play for its reset. Needs the actor's location, and the origin of a template that lies
+// elsewhere.
 
 #include "cmd/handler.h"
 

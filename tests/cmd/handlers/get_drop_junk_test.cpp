@@ -76,6 +76,34 @@ TEST_F(GetDropJunkTest, GetAllTakesTheItemsAndTellsWhyNotTheRest) {
   EXPECT_TRUE(Holds(hall, bob));
 }
 
+// ALL alone tries everything here, each refused or taken as if named.
+TEST_F(GetDropJunkTest, GetAllAloneTriesEverythingHere) {
+  const attr::ThingPtr ball = world.Item("a red ball", hall, {"BALL"});
+  const attr::ThingPtr apple = world.Item("an apple", hall, {"APPLE"});
+  Scenery("the old well", hall, {"WELL"});
+  const std::string refused = lines({yellow("Trying to pick youreself up by your bootlaces?"),
+                                     red("Bob does not want to be picked up!")});
+  const std::string well = red("For some reason you cannot get the old well.");
+  EXPECT_TRUE(RunLine(alice, "get all").ok);
+  EXPECT_EQ(
+      world.Output(alice),
+      toActor(lines({refused, green("You get the red ball."), green("You get the apple."), well})));
+  EXPECT_EQ(world.Output(bob), toOther(lines({yellow("You see Alice get a red ball."),
+                                              yellow("You see Alice get an apple.")})));
+  EXPECT_TRUE(Holds(alice, ball));
+  EXPECT_TRUE(Holds(alice, apple));
+
+  EXPECT_TRUE(RunLine(alice, "get all").ok);
+  EXPECT_EQ(world.Output(alice), toActor(lines({refused, well})));
+  EXPECT_EQ(world.Output(bob), "");
+  // Alone, the actor is told there is nothing, not that it cannot lift itself.
+  EXPECT_TRUE(RunLine(carol, "get all").ok);
+  EXPECT_EQ(world.Output(carol), toActor(red("There is nothing here to get.")));
+  // ME is the actor, as its name is.
+  RunLine(alice, "get me");
+  EXPECT_EQ(world.Output(alice), toActor(yellow("Trying to pick youreself up by your bootlaces?")));
+}
+
 TEST_F(GetDropJunkTest, GetRefusals) {
   world.Item("a red ball", hall, {"BALL"});
   const attr::ThingPtr statue = world.Item("a statue", hall, {"STATUE"});
@@ -174,6 +202,32 @@ TEST_F(GetDropJunkTest, DropRemovesWhatIsInUseFirstUnlessTheRemoveIsRefused) {
   EXPECT_TRUE(Holds(alice, sword));
   EXPECT_EQ(attr::FindBody(*alice).Usage(*sword), "wielding");
   EXPECT_TRUE(Holds(hall, cloak));
+}
+
+// DROP ALL lets go of what is not in use, and never undresses the actor.
+TEST_F(GetDropJunkTest, DropAllLeavesWhatIsInUse) {
+  Give(alice, {attr::NewPlayerBody()});
+  const attr::ThingPtr cloak = world.Item("a grey cloak", alice, {"CLOAK"});
+  Give(cloak, {attr::NewWearable({"BACK"})});
+  const attr::ThingPtr ball = world.Item("a red ball", alice, {"BALL"});
+  const attr::ThingPtr apple = world.Item("an apple", alice, {"APPLE"});
+  RunLine(alice, "wear cloak");
+  world.ClearOutput();
+  EXPECT_TRUE(RunLine(alice, "drop all").ok);
+  EXPECT_EQ(world.Output(alice),
+            toActor(lines({green("You drop the red ball."), green("You drop the apple.")})));
+  EXPECT_EQ(world.Output(bob),
+            toOther(lines({yellow("Alice drops a red ball."), yellow("Alice drops an apple.")})));
+  EXPECT_TRUE(Holds(hall, ball));
+  EXPECT_TRUE(Holds(hall, apple));
+  EXPECT_TRUE(Holds(alice, cloak));
+  EXPECT_TRUE(attr::FindBody(*alice).Using(*cloak));
+
+  EXPECT_TRUE(RunLine(alice, "drop all").ok);
+  EXPECT_EQ(world.Output(alice), toActor(red("You have nothing to drop but what you are using.")));
+  EXPECT_EQ(world.Output(bob), "");
+  RunLine(alice, "drop me");
+  EXPECT_EQ(world.Output(alice), toActor(red("You have no 'ME' to drop.")));
 }
 
 TEST_F(GetDropJunkTest, DropRefusals) {

@@ -114,14 +114,12 @@ TEST_F(PutTakeTest, PutRefusals) {
            refusal{"put the", yellow("You go to put something into something else...")},
            refusal{"put ball", red("What did you want to put a red ball into?")},
            refusal{"put bag", red("Did you want to put something into a cloth bag?")},
-           // ALL before the container is its limit word: no items are named.
-           refusal{"put all bag", red("Did you want to put something into a cloth bag?")},
            refusal{"put ball apple", red("An apple isn't something you can put things in.")},
            refusal{"put hat", red("You have no 'HAT' to put into anything.")},
            refusal{"put ball hat", red("You see no 'HAT' to put things into.")},
            refusal{"put 2nd bag", red("You don't have that many 'BAG' to put into anything.")},
            refusal{"put ball 2nd bag", red("You don't see that many 'BAG' to put things into.")},
-           refusal{"put all box", red("You go to put things into... something?")},
+           refusal{"put 2 box", red("You go to put things into... something?")},
            refusal{"put ball all box",
                    red("You can only put things into one container at a time.")},
            refusal{"put ball chest", red("The chest is locked.")},
@@ -158,8 +156,7 @@ TEST_F(PutTakeTest, TakeRefusals) {
   for (const refusal& r : {
            refusal{"take", yellow("You go to take something out of something else...")},
            refusal{"take chest", red("Did you want to take something from the oak chest?")},
-           refusal{"take all chest", red("Did you want to take something from the oak chest?")},
-           refusal{"take all box", red("You go to take things out of... something?")},
+           refusal{"take 2 box", red("You go to take things out of... something?")},
            refusal{"take cup apple", red("You cannot take anything from the apple.")},
            refusal{"take apple", red("You cannot take anything from the apple.")},
            refusal{"take hat", red("What did you want to take 'HAT' out of?")},
@@ -208,6 +205,74 @@ TEST_F(PutTakeTest, FixedThingsStayAndObserversHearOfTheTroubleOnce) {
             toOther(lines({yellow("You see Alice having trouble removing something from an oak "
                                   "chest."),
                            yellow("You see Alice take something out of an oak chest.")})));
+}
+
+// A leading ALL names the items, not the containers: every carried item but the container and
+// what is in use, or everything the container holds.
+TEST_F(PutTakeTest, PutAllAndTakeAllMoveEverythingButTheContainerAndWhatIsInUse) {
+  const attr::ThingPtr sword = world.Item("a short sword", alice, {"SWORD"});
+  Give(sword, {attr::NewWieldable({"HAND"})});
+  RunLine(alice, "wield sword");
+  world.ClearOutput();
+  EXPECT_TRUE(RunLine(alice, "put all bag").ok);
+  EXPECT_EQ(world.Output(alice), toActor(lines({green("You put the red ball into the cloth bag."),
+                                                green("You put the blue ball into the cloth bag."),
+                                                green("You put the apple into the cloth bag.")})));
+  EXPECT_EQ(world.Output(bob), toOther(yellow("You see Alice put something into a cloth bag.")));
+  for (const attr::ThingPtr& t : {redBall, blueBall, apple}) EXPECT_TRUE(In(bag, t));
+  EXPECT_TRUE(In(alice, bag));
+  EXPECT_TRUE(In(alice, sword));
+  EXPECT_TRUE(attr::FindBody(*alice).Using(*sword));
+
+  // Nothing is left but the bag and the sword in hand.
+  EXPECT_TRUE(RunLine(alice, "put all into the bag").ok);
+  EXPECT_EQ(world.Output(alice), toActor(red("You have nothing to put into the cloth bag.")));
+  EXPECT_EQ(world.Output(bob), "");
+
+  EXPECT_TRUE(RunLine(alice, "take all out of the bag").ok);
+  EXPECT_EQ(world.Output(alice),
+            toActor(lines({green("You take the red ball out of the cloth bag."),
+                           green("You take the blue ball out of the cloth bag."),
+                           green("You take the apple out of the cloth bag.")})));
+  EXPECT_EQ(world.Output(bob), toOther(yellow("You see Alice take something out of a cloth bag.")));
+  for (const attr::ThingPtr& t : {redBall, blueBall, apple}) EXPECT_TRUE(In(alice, t));
+
+  // An empty container: the onlookers see the actor rummage, as for words that name nothing.
+  EXPECT_TRUE(RunLine(alice, "take all bag").ok);
+  EXPECT_EQ(world.Output(alice), toActor(red("The cloth bag does not seem to contain anything.")));
+  EXPECT_EQ(world.Output(bob), toOther(yellow("You see Alice rummage around in a cloth bag.")));
+}
+
+// With two containers of that name, PUT ALL and TAKE ALL use the first, as for one item.
+TEST_F(PutTakeTest, AllBeforeAContainerNamedTwiceUsesTheFirst) {
+  const attr::ThingPtr box = world.Container("a wooden box", hall, {"BOX"});
+  world.Item("a cup", box, {"CUP"});
+  RunLine(alice, "put all box");
+  EXPECT_EQ(world.Output(alice), toActor(lines({green("You put the cloth bag into the oak chest."),
+                                                green("You put the red ball into the oak chest."),
+                                                green("You put the blue ball into the oak chest."),
+                                                green("You put the apple into the oak chest.")})));
+  EXPECT_EQ(world.Output(bob), toOther(yellow("You see Alice put something into an oak chest.")));
+  EXPECT_TRUE(World::InventoryOf(alice).Empty());
+  // Fixed things inside are refused one by one, the trouble told once.
+  for (const char* name : {"a carved figure", "a brass plaque"}) {
+    world.Place(attr::Thing::New({attr::NewName(name), attr::NewNarrative()}), chest);
+  }
+  EXPECT_TRUE(RunLine(alice, "take all box").ok);
+  EXPECT_EQ(world.Output(alice),
+            toActor(lines({green("You take the cloth bag out of the oak chest."),
+                           green("You take the red ball out of the oak chest."),
+                           green("You take the blue ball out of the oak chest."),
+                           green("You take the apple out of the oak chest."),
+                           red("For some reason you cannot take the carved figure from the oak "
+                               "chest."),
+                           red("For some reason you cannot take the brass plaque from the oak "
+                               "chest.")})));
+  EXPECT_EQ(world.Output(bob),
+            toOther(lines({yellow("You see Alice having trouble removing something from an oak "
+                                  "chest."),
+                           yellow("You see Alice take something out of an oak chest.")})));
+  EXPECT_EQ(World::InventoryOf(box).Contents().size(), 1u);
 }
 
 TEST_F(PutTakeTest, PutRemovesAWieldedItemFirst) {
