@@ -1,10 +1,12 @@
 #include "cmd/handlers/look.h"
 
 #include <string>
+#include <vector>
 
 #include "attr/description.h"
 #include "attr/exits.h"
 #include "attr/name.h"
+#include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "has/inventory.h"
 #include "message/buffer.h"
@@ -13,6 +15,14 @@
 namespace cmd::handlers {
 
 void look::process(state& s) {
+  // LOOK STATUE and LOOK AT STATUE mean EXAMINE STATUE to every player who has used a MUD.
+  // Scripts keep the plain LOOK whatever follows it.
+  if (!s.words.empty() && !s.scripting) {
+    const bool at = s.words.front() == "AT";
+    const std::vector<std::string> what(s.words.begin() + (at ? 1 : 0), s.words.end());
+    s.scriptAll("EXAMINE", Joined(what));
+    return;
+  }
   if (s.where == nullptr) return;  // a location running a script has nowhere to look at
   const attr::Thing* location = s.where->Parent();
   if (location == nullptr) return;

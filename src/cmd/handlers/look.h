@@ -1,6 +1,7 @@
 #pragma once
 // LOOK and L: the title, description, who and what is here, and the exits of the actor's
-// location. Needs no lock beyond the actor's location.
+// location. A player's LOOK with words (LOOK STATUE, LOOK AT STATUE) is EXAMINE of them, word
+// for word; a scripted LOOK ignores its words. Needs no lock beyond the actor's location.
 
 #include "cmd/handler.h"
 

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <string>
 
+#include "attr/alias.h"
 #include "attr/barrier.h"
+#include "attr/body.h"
+#include "attr/description.h"
 #include "attr/door.h"
 #include "attr/exits.h"
 #include "attr/inventory.h"
@@ -52,6 +55,42 @@ TEST_F(LookMoveTest, LookShowsTitleDescriptionWhoAndWhatAndExits) {
                                            "\n\033[33mYou see a brass lamp here."
                                            "\n"
                                            "\n\033[36mYou can see exits north and east."));
+  EXPECT_EQ(world.Output(bob), "\n\033[33mAlice starts looking around.\n" + std::string(prompt));
+}
+
+// A player's LOOK with words answers, to everyone, exactly what EXAMINE of those words would;
+// a leading AT is dropped. Scripts keep the plain LOOK.
+TEST_F(LookMoveTest, LookWithWordsIsExamine) {
+  const attr::ThingPtr lamp = world.Item("a brass lamp", hall, {"LAMP"});
+  lamp->Add(attr::NewDescription("It smells of oil."));
+  const attr::ThingPtr carol = world.Player("Carol", hall, {"CAROL"});
+  carol->Add(attr::NewPlayerBody());  // the one examined: told that Alice studies her
+  struct same {
+    std::string_view examine;
+    std::string_view look;
+  };
+  for (const same& c : {same{"examine lamp", "look lamp"}, same{"examine lamp", "look at lamp"},
+                        same{"examine lamp", "l at the lamp"}, same{"examine", "look at"},
+                        same{"examine at", "look at at"}, same{"examine xyzzy", "look at xyzzy"},
+                        same{"examine all lamp", "look at all lamp"},
+                        same{"examine carol", "look at carol"}, same{"examine me", "look at me"}}) {
+    World::Parse(alice, c.examine);
+    const std::string examined[] = {world.Output(alice), world.Output(bob), world.Output(carol)};
+    World::Parse(alice, c.look);
+    EXPECT_EQ(world.Output(alice), examined[0]) << c.look;
+    EXPECT_EQ(world.Output(bob), examined[1]) << c.look;
+    EXPECT_EQ(world.Output(carol), examined[2]) << c.look;
+  }
+  World::Parse(alice, "look at lamp");
+  EXPECT_EQ(world.Output(alice),
+            delivered("\033[32mYou examine the brass lamp.\033[0m\nIt smells of oil."));
+
+  World::Parse(alice, "look");
+  const std::string room = world.Output(alice);
+  EXPECT_THAT(room, ::testing::StartsWith("\033[36mThe great hall"));
+  world.ClearOutput();
+  World::Script(alice, "look at lamp");
+  EXPECT_EQ(world.Output(alice), room);
   EXPECT_EQ(world.Output(bob), "\n\033[33mAlice starts looking around.\n" + std::string(prompt));
 }
 
