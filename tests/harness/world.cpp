@@ -9,6 +9,7 @@
 #include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/name.h"
+#include "attr/narrative.h"
 #include "attr/player.h"
 #include "cmd/cmd.h"
 #include "cmd/handler.h"
@@ -95,6 +96,19 @@ attr::ThingPtr World::Container(std::string name, const attr::ThingPtr& where,
                                 std::vector<std::string> aliases) {
   std::vector<attr::AttributePtr> attributes = named(std::move(name), std::move(aliases));
   attributes.push_back(attr::NewInventory());
+  attr::ThingPtr t = attr::Thing::New(std::move(attributes));
+  loose_.push_back(t);
+  Place(t, where);
+  return t;
+}
+
+attr::ThingPtr World::Scenery(std::string name, const attr::ThingPtr& where,
+                              std::vector<std::string> aliases, std::string description,
+                              bool holds) {
+  std::vector<attr::AttributePtr> attributes = named(std::move(name), std::move(aliases));
+  attributes.push_back(attr::NewDescription(std::move(description)));
+  attributes.push_back(attr::NewNarrative());
+  if (holds) attributes.push_back(attr::NewInventory());
   attr::ThingPtr t = attr::Thing::New(std::move(attributes));
   loose_.push_back(t);
   Place(t, where);

@@ -65,6 +65,11 @@ class World {
   // An item that holds other Things.
   attr::ThingPtr Container(std::string name, const attr::ThingPtr& where,
                            std::vector<std::string> aliases = {});
+  // Fixed scenery with a description, among `where`'s narratives; with `holds`, it has an
+  // inventory too (a desk, a well).
+  attr::ThingPtr Scenery(std::string name, const attr::ThingPtr& where,
+                         std::vector<std::string> aliases, std::string description,
+                         bool holds = false);
   // Puts a Thing made elsewhere into play in `where`.
   void Place(const attr::ThingPtr& thing, const attr::ThingPtr& where);
 
