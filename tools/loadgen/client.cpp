@@ -10,7 +10,10 @@
 
 #include "client.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -304,6 +307,15 @@ void tally(Conn& c, Said said) {
   }
 }
 
+// The server leaves Nagle's algorithm on, so a second write of its (the marker's answer after
+// the command's) waits until the first is acknowledged, and the kernel delays an
+// acknowledgement up to 40 ms while it has nothing to send with it. Linux forgets this option
+// after a while, so it is set again after every read.
+void acknowledgeAtOnce(Conn& c) {
+  const int one = 1;
+  setsockopt(c.sock.native_handle(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
+
 // A delivery that came at `at` to a player in the game: a round trip when it holds the token
 // of a command awaited, counted in the measured window.
 void receive(Conn& c, const Delivery& d, std::int64_t at) {
@@ -343,6 +355,7 @@ awaitable<int> readPrompts(Conn& c) {
     if (ec) break;
     if (c.matching) {
       const std::int64_t at = now();
+      if (!c.w.run.opt.delayedAck) acknowledgeAtOnce(c);
       c.scan.Scan({buf, got}, nullptr, [&c, &prompts, at](const Delivery& d) {
         ++prompts;
         receive(c, d, at);

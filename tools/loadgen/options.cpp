@@ -40,6 +40,9 @@ What the players do
                         without a marker
   --marker CMD          the line sent after every other command, with its token in place of
                         "%t"; its answer must repeat the token (default "examine %t")
+  --delayed-ack         acknowledge what arrives as most clients do, after the kernel's
+                        delay, instead of at once; the server's Nagle algorithm then holds a
+                        marker's answer up to 40 ms after its command's
   --rate R              commands per second per player, at a fixed schedule that does not
                         wait for answers (default 10); 0 sends none, the players only stay
   --poisson             with --rate: gaps drawn at random with the same mean (a Poisson
@@ -81,7 +84,8 @@ How answers are found
   delivery that holds the token; the one delivery without it before it is the command's own
   answer, and every other delivery counts in unsolicited_deliveries. A token that comes
   while older commands still wait shows that they were answered without theirs: they count
-  in answers_without_token, which are errors.
+  in answers_without_token, which are errors. Every read is acknowledged at once (see
+  --delayed-ack).
   With the marker every command is two lines: runs of more than 10 commands a second per
   player, --poisson and --closed-loop need Server.CommandRate: 0 in the server's
   configuration, or the server holds each player to 20 lines a second.
@@ -180,9 +184,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& out) {
        }},
   };
   const std::map<std::string_view, bool*> flags = {
-      {"--poisson", &out.poisson}, {"--closed-loop", &out.closedLoop},
-      {"--raw", &out.raw},         {"--logins-only", &out.loginsOnly},
-      {"--help", &out.help},       {"--self-test", &out.selfTest},
+      {"--poisson", &out.poisson},        {"--closed-loop", &out.closedLoop},
+      {"--delayed-ack", &out.delayedAck}, {"--raw", &out.raw},
+      {"--logins-only", &out.loginsOnly}, {"--help", &out.help},
+      {"--self-test", &out.selfTest},
   };
 
   for (int i = 1; i < argc; ++i) {

@@ -24,6 +24,7 @@ struct Options {
   double rate = 10;  // commands per second per player; 0: none, the players only stay
   bool poisson = false;
   bool closedLoop = false;
+  bool delayedAck = false;  // leave acknowledgements to the kernel's timer
   double duration = 10;
   double warmup = 2;
   double timeout = 10;
