@@ -10,7 +10,10 @@
 
 #include "client.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "answers.h"
 #include "histogram.h"
 #include "scanner.h"
 
@@ -46,9 +50,6 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t readRoom = 64 * 1024;
-// Commands of one player sent and not yet answered; beyond this the next send is skipped.
-constexpr std::uint32_t ringSize = 64;
-constexpr std::string_view lineEnd = "\r\n";
 // Slow readers get a small receive buffer, so that their windows fill soon.
 constexpr int slowReceiveBuffer = 4096;
 
@@ -125,7 +126,8 @@ struct Counters {
   std::uint64_t sent = 0;
   std::uint64_t completed = 0;
   std::uint64_t skipped = 0;
-  std::uint64_t strays = 0;
+  std::uint64_t unsolicited = 0;
+  std::uint64_t withoutToken = 0;
   std::uint64_t timeouts = 0;
   std::uint64_t inUse = 0;
   std::uint64_t badPassword = 0;
@@ -143,7 +145,8 @@ struct Counters {
     sent += o.sent;
     completed += o.completed;
     skipped += o.skipped;
-    strays += o.strays;
+    unsolicited += o.unsolicited;
+    withoutToken += o.withoutToken;
     timeouts += o.timeouts;
     inUse += o.inUse;
     badPassword += o.badPassword;
@@ -163,10 +166,11 @@ struct Run {
   const Options& opt;
   Mode mode = Mode::game;
   tcp::endpoint endpoint;
-  std::vector<std::string> mix;   // each with its line end
+  std::vector<Command> mix;
   std::vector<Account> accounts;  // from --accounts-from
   std::string runId;
-  int total = 0;  // connections, slow readers included
+  std::uint64_t runTag = 0;  // names the run in every token
+  int total = 0;             // connections, slow readers included
   std::int64_t launch = 0;
   std::atomic<int> settled{0};
   std::atomic<int> inGame{0};
@@ -178,17 +182,20 @@ struct Run {
 struct Worker;
 
 struct Conn {
-  Conn(Worker& worker, asio::io_context& ctx, std::uint32_t n, bool slowReader)
-      : w(worker), sock(ctx), timer(ctx), number(n), slow(slowReader) {}
+  Conn(Worker& worker, asio::io_context& ctx, std::uint32_t n, bool slowReader, std::string t)
+      : w(worker), sock(ctx), timer(ctx), number(n), slow(slowReader), tag(std::move(t)) {}
 
   Worker& w;
   tcp::socket sock;
   asio::steady_timer timer;
   const std::uint32_t number;
   const bool slow;
+  const std::string tag;  // of the tokens of its commands
   PromptScanner scan;
   std::string text;  // what the dialogue has said since its last step
   bool collect = false;
+  // In the game: every delivery goes to `answers`. In the dialogue they are only counted.
+  bool matching = false;
   // The last read emptied the socket and nothing but reads waited since: the next read
   // waits for readiness at once. Otherwise a read is tried first, since a readiness event
   // that came while no read was waiting is not reported again.
@@ -202,10 +209,9 @@ struct Conn {
   std::int64_t waitingSince = 0;
   asio::error_code lastError;
   std::uint32_t mixAt = 0;
-  // Send times of the commands not yet answered, oldest at tail.
-  std::uint32_t head = 0;
-  std::uint32_t tail = 0;
-  std::array<std::int64_t, ringSize> sentAt{};
+  Answers answers;
+  std::uint64_t unread = 0;  // commands a slow reader has sent
+  std::string line;          // the command being sent
 };
 
 struct Worker {
@@ -301,8 +307,34 @@ void tally(Conn& c, Said said) {
   }
 }
 
+// The server leaves Nagle's algorithm on, so a second write of its (the marker's answer after
+// the command's) waits until the first is acknowledged, and the kernel delays an
+// acknowledgement up to 40 ms while it has nothing to send with it. Linux forgets this option
+// after a while, so it is set again after every read.
+void acknowledgeAtOnce(Conn& c) {
+  const int one = 1;
+  setsockopt(c.sock.native_handle(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
+
+// A delivery that came at `at` to a player in the game: a round trip when it holds the token
+// of a command awaited, counted in the measured window.
+void receive(Conn& c, const Delivery& d, std::int64_t at) {
+  Worker& w = c.w;
+  const Answers::Outcome outcome = c.answers.Receive(d);
+  const bool measured = within(at, w.measureStart, w.measureEnd);
+  if (outcome.answered) {
+    if (within(outcome.sentAt, w.measureStart, w.measureEnd))
+      w.rtt.Record(static_cast<std::uint64_t>(at - outcome.sentAt));
+    if (measured) ++w.n.completed;
+  }
+  if (!measured) return;
+  w.n.unsolicited += outcome.unsolicited;
+  w.n.withoutToken += outcome.withoutToken;
+}
+
 // Reads until at least one prompt has ended and nothing more is waiting. Answers how many
-// prompts ended, or -1 once the connection is closed or has failed.
+// prompts ended, or -1 once the connection is closed or has failed. While `matching`, each
+// delivery goes to receive() with the time of the read that ended it.
 awaitable<int> readPrompts(Conn& c) {
   char* const buf = c.w.buf.get();
   std::size_t prompts = 0;
@@ -321,7 +353,16 @@ awaitable<int> readPrompts(Conn& c) {
       continue;
     }
     if (ec) break;
-    prompts += c.scan.Feed({buf, got}, c.collect ? &c.text : nullptr);
+    if (c.matching) {
+      const std::int64_t at = now();
+      if (!c.w.run.opt.delayedAck) acknowledgeAtOnce(c);
+      c.scan.Scan({buf, got}, nullptr, [&c, &prompts, at](const Delivery& d) {
+        ++prompts;
+        receive(c, d, at);
+      });
+    } else {
+      prompts += c.scan.Feed({buf, got}, c.collect ? &c.text : nullptr);
+    }
     // A full buffer may have left more behind.
     readable = got == readRoom;
     if (!readable && prompts > 0) break;
@@ -501,7 +542,8 @@ awaitable<bool> connect(Conn& c) {
   c.timedOut = false;
   c.failed = false;
   c.inGame = false;
-  c.scan = PromptScanner{};
+  c.matching = false;
+  c.scan = PromptScanner(c.tag);
   c.text.clear();
   asio::error_code ec;
   c.sock.open(w.run.endpoint.protocol(), ec);
@@ -561,6 +603,7 @@ awaitable<bool> arrive(Conn& c) {
   }
   c.collect = false;
   c.inGame = true;
+  c.matching = true;
   ++w.n.inGame;
   const std::int64_t ready = now();
   std::int64_t last = w.run.lastReady.load(std::memory_order_relaxed);
@@ -570,34 +613,45 @@ awaitable<bool> arrive(Conn& c) {
   co_return true;
 }
 
+// Puts the next command of the mix, with its token, into the connection's line; answers its
+// number and whether the connection may send it (false: too many await their answers).
+bool nextCommand(Conn& c, std::int64_t at, std::uint64_t& number) {
+  if (c.answers.Full()) return false;
+  const std::vector<Command>& mix = c.w.run.mix;
+  const Command& command = mix[c.mixAt++ % mix.size()];
+  number = c.answers.Send(at, command.plain);
+  command.Line(c.tag, number, c.line);
+  return true;
+}
+
+// Sends the connection's line; false when the connection failed.
+awaitable<bool> sendCommand(Conn& c) {
+  std::size_t done = 0;
+  Sent s = trySend(c, c.line, done);
+  if (s == Sent::blocked) {
+    const bool rest = co_await sendRest(c, c.line, done);
+    s = rest ? Sent::done : Sent::failed;
+  }
+  co_return s == Sent::done;
+}
+
 // Closed loop: the next command goes as soon as the last one is answered.
 awaitable<bool> closedLoop(Conn& c) {
   Worker& w = c.w;
-  const std::vector<std::string>& mix = w.run.mix;
   for (;;) {
     if (now() >= w.measureEnd) co_return true;
-    const std::string& line = mix[c.mixAt++ % mix.size()];
-    std::size_t done = 0;
-    Sent s = trySend(c, line, done);
-    if (s == Sent::blocked) {
-      const bool rest = co_await sendRest(c, line, done);
-      s = rest ? Sent::done : Sent::failed;
-    }
-    if (s == Sent::failed) break;
+    std::uint64_t number = 0;
+    nextCommand(c, now(), number);
+    const bool ok = co_await sendCommand(c);
+    if (!ok) break;
     const std::int64_t sent = now();
+    c.answers.Sent(number, sent);
     c.waitingSince = sent;
-    const int prompts = co_await readPrompts(c);
-    const std::int64_t got = now();
+    int prompts = 0;
+    while (prompts >= 0 && c.answers.Waiting()) prompts = co_await readPrompts(c);
     c.waitingSince = 0;
     if (prompts < 0) break;
-    if (within(sent, w.measureStart, w.measureEnd)) {
-      ++w.n.sent;
-      w.rtt.Record(static_cast<std::uint64_t>(got - sent));
-    }
-    if (within(got, w.measureStart, w.measureEnd)) {
-      ++w.n.completed;
-      w.n.strays += static_cast<std::uint64_t>(prompts - 1);
-    }
+    if (within(sent, w.measureStart, w.measureEnd)) ++w.n.sent;
   }
   failure(c);
   co_return false;
@@ -607,7 +661,6 @@ awaitable<bool> closedLoop(Conn& c) {
 awaitable<void> writer(Conn& c) {
   Worker& w = c.w;
   const Options& opt = w.run.opt;
-  const std::vector<std::string>& mix = w.run.mix;
   const double gap = opt.rate > 0 ? 1e9 / opt.rate : 0;
   asio::error_code ec;
   std::int64_t next = w.t0 + static_cast<std::int64_t>(unitRandom(w.random) * gap);
@@ -618,25 +671,18 @@ awaitable<void> writer(Conn& c) {
     const std::int64_t due = next;
     next += opt.poisson ? static_cast<std::int64_t>(-std::log1p(-unitRandom(w.random)) * gap)
                         : static_cast<std::int64_t>(gap);
-    if (c.head - c.tail == ringSize) {
+    const std::int64_t before = now();
+    std::uint64_t number = 0;
+    if (!nextCommand(c, before, number)) {
       ++w.n.skipped;
       continue;
     }
-    const std::int64_t before = now();
-    const std::uint32_t slot = c.head++;
-    c.sentAt[slot % ringSize] = before;
     if (c.waitingSince == 0) c.waitingSince = before;
-    const std::string& line = mix[c.mixAt++ % mix.size()];
-    std::size_t done = 0;
-    Sent s = trySend(c, line, done);
-    if (s == Sent::blocked) {
-      const bool rest = co_await sendRest(c, line, done);
-      s = rest ? Sent::done : Sent::failed;
-    }
-    if (s == Sent::failed) break;
+    const bool ok = co_await sendCommand(c);
+    if (!ok) break;
     const std::int64_t sent = now();
     // Unless the answer came while the last bytes waited to go out.
-    if (static_cast<std::int32_t>(slot - c.tail) >= 0) c.sentAt[slot % ringSize] = sent;
+    c.answers.Sent(number, sent);
     if (within(due, w.measureStart, w.measureEnd))
       w.lag.Record(static_cast<std::uint64_t>(before - due));
     if (within(sent, w.measureStart, w.measureEnd)) ++w.n.sent;
@@ -648,17 +694,17 @@ awaitable<void> writer(Conn& c) {
   }
   c.writerDone = true;
   // Nothing left to answer: wake the reader so that it ends too.
-  if (c.tail == c.head) c.sock.cancel(ec);
+  if (!c.answers.Waiting()) c.sock.cancel(ec);
 }
 
-// Open loop: a writer sends at its schedule, and this reader matches each prompt to the
-// oldest command not yet answered.
+// Open loop: a writer sends at its schedule, and this reader hands every delivery to the
+// connection's answers.
 awaitable<bool> openLoop(Conn& c) {
   Worker& w = c.w;
   c.writerDone = false;
   spawn(w, writer(c));
   bool ok = true;
-  while (!(c.writerDone && c.tail == c.head)) {
+  while (!(c.writerDone && !c.answers.Waiting())) {
     const int prompts = co_await readPrompts(c);
     if (prompts < 0) {
       if (c.writerDone && c.lastError == asio::error::operation_aborted && !c.timedOut &&
@@ -668,19 +714,7 @@ awaitable<bool> openLoop(Conn& c) {
       ok = false;
       break;
     }
-    const std::int64_t got = now();
-    const bool measured = within(got, w.measureStart, w.measureEnd);
-    for (int i = 0; i < prompts; ++i) {
-      if (c.tail == c.head) {
-        if (measured) ++w.n.strays;
-        continue;
-      }
-      const std::int64_t sent = c.sentAt[c.tail++ % ringSize];
-      if (within(sent, w.measureStart, w.measureEnd))
-        w.rtt.Record(static_cast<std::uint64_t>(got - sent));
-      if (measured) ++w.n.completed;
-    }
-    c.waitingSince = c.tail == c.head ? 0 : c.sentAt[c.tail % ringSize];
+    c.waitingSince = c.answers.OldestSent();
   }
   c.waitingSince = 0;
   if (!ok) {
@@ -694,7 +728,7 @@ awaitable<bool> openLoop(Conn& c) {
 // closes it.
 awaitable<void> slowReader(Conn& c) {
   Worker& w = c.w;
-  const std::vector<std::string>& mix = w.run.mix;
+  const std::vector<Command>& mix = w.run.mix;
   const double gap = 1e9 / w.run.opt.slowRate;
   std::int64_t next = w.t0 + static_cast<std::int64_t>(unitRandom(w.random) * gap);
   asio::error_code ec;
@@ -703,7 +737,8 @@ awaitable<void> slowReader(Conn& c) {
     co_await c.timer.async_wait(asio::redirect_error(use_awaitable, ec));
     if (ec || c.closing) break;
     next += static_cast<std::int64_t>(gap);
-    const bool sent = co_await sendLine(c, mix[c.mixAt++ % mix.size()]);
+    mix[c.mixAt++ % mix.size()].Line(c.tag, c.unread++, c.line);
+    const bool sent = co_await sendLine(c, c.line);
     if (!sent) {
       failure(c);
       break;
@@ -714,6 +749,7 @@ awaitable<void> slowReader(Conn& c) {
 // Back to the menu and out; the server closes the connection after the 0.
 awaitable<void> leave(Conn& c) {
   if (c.w.run.mode == Mode::raw) co_return;
+  c.matching = false;
   c.text.clear();
   const Said said = co_await say(c, "QUIT", "Select an option:", {});
   if (said != Said::goal) {
@@ -956,7 +992,7 @@ int RunClient(const Options& opt) {
   Run run(opt);
   run.mode = opt.loginsOnly ? Mode::logins : opt.raw ? Mode::raw : Mode::game;
   run.total = opt.connections + (run.mode == Mode::game ? opt.slowReaders : 0);
-  for (const std::string& command : opt.mix) run.mix.push_back(command + std::string(lineEnd));
+  for (const std::string& command : opt.mix) run.mix.push_back(Compile(command, opt.marker));
   if (!resolve(run)) return 2;
 
   if (!opt.accountsFrom.empty()) {
@@ -983,6 +1019,7 @@ int RunClient(const Options& opt) {
   run.runId = base36(static_cast<std::uint64_t>(
                   std::chrono::duration_cast<std::chrono::seconds>(wall).count())) +
               base36(static_cast<std::uint64_t>(getpid()) % 1296);
+  run.runTag = (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
 
   const int threads = std::max(1, std::min(opt.threads, run.total));
   std::vector<std::unique_ptr<Worker>> workers;
@@ -991,8 +1028,9 @@ int RunClient(const Options& opt) {
   }
   for (int i = 0; i < run.total; ++i) {
     Worker& w = *workers[static_cast<std::size_t>(i % threads)];
-    w.conns.push_back(
-        std::make_unique<Conn>(w, w.ctx, static_cast<std::uint32_t>(i), i >= opt.connections));
+    w.conns.push_back(std::make_unique<Conn>(w, w.ctx, static_cast<std::uint32_t>(i),
+                                             i >= opt.connections,
+                                             MakeTag(run.runTag, static_cast<std::uint64_t>(i))));
   }
 
   run.launch = now();
@@ -1053,8 +1091,9 @@ int RunClient(const Options& opt) {
 
   const bool logins = run.mode == Mode::logins;
   const bool commands = !logins;
-  const std::uint64_t errors =
-      n.connectErrors + n.timeouts + n.inUse + n.badPassword + n.refused + n.failures;
+  // An answer without its token makes the round trips of its neighbours unreliable.
+  const std::uint64_t errors = n.connectErrors + n.timeouts + n.inUse + n.badPassword + n.refused +
+                               n.failures + n.withoutToken;
   const bool failed = errors > 0 || n.disconnects > 0;
 
   put("mode", std::string(logins ? "logins-only" : run.mode == Mode::raw ? "raw" : "game"));
@@ -1067,6 +1106,7 @@ int RunClient(const Options& opt) {
                                              : "from " + accountsPath(opt.accountsFrom));
   put("send_model", sendModel(opt));
   put("mix", logins ? std::string("n/a") : joined(opt.mix));
+  put("marker", logins ? std::string("n/a") : opt.marker);
   put("warmup_seconds", fixed(opt.warmup, 3));
   put("duration_seconds", fixed(opt.duration, 3));
   put("connections_made", n.connected);
@@ -1099,7 +1139,8 @@ int RunClient(const Options& opt) {
   put("send_lag_p99_us", micros(static_cast<double>(lag.Quantile(0.99)), lagged));
   put("send_lag_max_us", micros(static_cast<double>(lag.Max()), lagged));
   put("sends_skipped", n.skipped);
-  put("stray_prompts", n.strays);
+  put("unsolicited_deliveries", n.unsolicited);
+  put("answers_without_token", n.withoutToken);
   put("timeouts", n.timeouts);
   put("refused_in_use", n.inUse);
   put("refused_password", n.badPassword);

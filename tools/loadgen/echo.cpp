@@ -1,6 +1,8 @@
-// The echo server answers every line at once and nothing else: no login, no game. Like the
-// client, each thread runs its own event loop and reads into a buffer of its own once a
-// socket is readable; one acceptor hands the connections out to the threads in turn.
+// The echo server answers every line at once with the line itself and a prompt, and nothing
+// else: no login, no game. Repeating the line repeats its token, so the client matches the
+// answers as it does the game's. Like the client, each thread runs its own event loop and
+// reads into a buffer of its own once a socket is readable; one acceptor hands the
+// connections out to the threads in turn.
 
 #include "echo.h"
 
@@ -20,8 +22,10 @@ using asio::awaitable;
 using asio::use_awaitable;
 using tcp = asio::ip::tcp;
 
-constexpr std::string_view reply = "ok\r\n\033[35m>";
+constexpr std::string_view prompt = "\r\n\033[35m>";
 constexpr std::size_t readRoom = 64 * 1024;
+// A longer line is cut here: its first part is answered as a line of its own.
+constexpr std::size_t longestLine = 4096;
 
 struct EchoWorker {
   asio::io_context ctx{1};
@@ -29,10 +33,33 @@ struct EchoWorker {
   std::string out;
 };
 
+// Appends the answer of every line that ends in `data` to `out`; the start of a line that does
+// not end there waits in `partial`.
+void answer(std::string_view data, std::string& partial, std::string& out) {
+  for (;;) {
+    const std::size_t end = data.find('\n');
+    if (end == std::string_view::npos) break;
+    std::string_view line = data.substr(0, end);
+    data.remove_prefix(end + 1);
+    if (!partial.empty()) {
+      partial.append(line);
+      line = partial;
+    }
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    out.append(line).append(prompt);
+    partial.clear();
+  }
+  partial.append(data);
+  if (partial.size() < longestLine) return;
+  out.append(partial).append(prompt);
+  partial.clear();
+}
+
 awaitable<void> echo(EchoWorker& w, tcp::socket sock) {
   asio::error_code ec;
   sock.set_option(tcp::no_delay(true), ec);
   sock.non_blocking(true, ec);
+  std::string partial;
   bool readable = true;
   while (!ec) {
     if (!readable) {
@@ -47,10 +74,9 @@ awaitable<void> echo(EchoWorker& w, tcp::socket sock) {
     }
     if (ec) break;
     readable = got == readRoom;
-    const auto lines = static_cast<std::size_t>(std::count(w.in.get(), w.in.get() + got, '\n'));
-    if (lines == 0) continue;
     w.out.clear();
-    for (std::size_t i = 0; i < lines; ++i) w.out.append(reply);
+    answer({w.in.get(), got}, partial, w.out);
+    if (w.out.empty()) continue;
     std::size_t done = 0;
     while (done < w.out.size()) {
       done += sock.send(asio::buffer(w.out.data() + done, w.out.size() - done), 0, ec);

@@ -5,8 +5,8 @@
 
 namespace loadgen {
 
-// Answers every line received on --host and the given port with "ok\r\n\033[35m>" until
-// SIGINT or SIGTERM; returns the exit status.
+// Answers every line received on --host and the given port with the line itself followed by
+// "\r\n\033[35m>" until SIGINT or SIGTERM; returns the exit status.
 int RunEcho(const Options& options);
 
 }  // namespace loadgen

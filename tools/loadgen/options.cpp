@@ -12,9 +12,9 @@ namespace {
 constexpr std::string_view help = R"(usage: loadgen [OPTION]...
 Opens connections to a brenmor server, logs players in (or creates their accounts), lets them
 send commands and measures the round trip of each command: from the moment its last byte was
-sent to the end of the prompt that answers it. Results go to standard output, one
-"name: value" line each; progress goes to standard error. Exit status 0, 1 when there were
-errors or unexpected disconnects, 2 when the arguments are wrong.
+sent to the end of the prompt that closes the answer holding its token (below). Results go to
+standard output, one "name: value" line each; progress goes to standard error. Exit status 0,
+1 when there were errors or unexpected disconnects, 2 when the arguments are wrong.
 
 Where to connect
   --host ADDR           address of the server (default 127.0.0.1)
@@ -35,13 +35,20 @@ Accounts
 What the players do
   --mix LIST            commands, comma-separated, sent in turn from a random starting point
                         (default "look,inv,examine me"; give directions such as
-                        "look,n,s" only on purpose: players may walk out of reach)
+                        "look,n,s" only on purpose: players may walk out of reach); a
+                        command with "%t" carries its token there ("say %t") and is sent
+                        without a marker
+  --marker CMD          the line sent after every other command, with its token in place of
+                        "%t"; its answer must repeat the token (default "examine %t")
+  --delayed-ack         acknowledge what arrives as most clients do, after the kernel's
+                        delay, instead of at once; the server's Nagle algorithm then holds a
+                        marker's answer up to 40 ms after its command's
   --rate R              commands per second per player, at a fixed schedule that does not
                         wait for answers (default 10); 0 sends none, the players only stay
   --poisson             with --rate: gaps drawn at random with the same mean (a Poisson
                         stream) instead of evenly spaced gaps with a random first offset
-  --closed-loop         instead of --rate: send the next command as soon as the prompt that
-                        answers the last one has arrived
+  --closed-loop         instead of --rate: send the next command as soon as the answer with
+                        the last one's token has arrived
   --warmup S            seconds after everyone is in the game that are not measured
                         (default 2)
   --duration S          seconds measured after the warm-up (default 10)
@@ -54,23 +61,34 @@ Other modes
   --logins-only         measure logins only: every connection, over and over, connects, logs
                         in or creates an account, answers the menu with 0 and waits until the
                         server closes; logins completed in the measured window count
-  --raw                 no login dialogue: send the command mix straight away and wait for a
-                        prompt after each (for the echo server)
+  --raw                 no login dialogue: send the command mix straight away (for the echo
+                        server)
   --echo-server PORT    run a trivial server on --host PORT instead (0: any free port) that
-                        answers every line with "ok\r\n\033[35m>" at once, so that the
-                        loopback floor of this machine can be measured with the same client;
-                        prints echo_host and echo_port, runs until SIGINT or SIGTERM
-  --self-test           check the histogram and the prompt detection, then exit
+                        answers every line at once with the line itself and "\r\n\033[35m>",
+                        so that the loopback floor of this machine can be measured with the
+                        same client and the same lines; prints echo_host and echo_port, runs
+                        until SIGINT or SIGTERM
+  --self-test           check the histogram, the prompt and token detection and the matching
+                        of answers, then exit
   --help                this text
 
 How answers are found
-  An answer ends with a prompt: a '>' that follows "\033[35m" with no line break or other
-  escape sequence in between; telnet commands are skipped, and a telnet GA or EOR ends a
-  prompt too. Each prompt answers the oldest command not yet answered; one that comes with
-  none waiting counts in stray_prompts. Messages that a player did not ask for (what others
-  do in a location that is not crowded, the world's events) end with a prompt as well, and
-  one that comes while a command waits is taken for its answer: measure where they are rare
-  (more than Inventory.CrowdSize players a start location, or Inventory.CrowdSize: 0).
+  Everything the server sends ends with a prompt: a '>' that follows "\033[35m" with no line
+  break or other escape sequence in between; telnet commands are skipped, and a telnet GA or
+  EOR ends a prompt too. What comes up to a prompt is a delivery. Messages that a player did
+  not ask for (what others do in a location that is not crowded, the world's events) are
+  deliveries as well, so every measured command carries a token that only its own answer
+  holds: the connection's tag (ZQ and eleven letters) and the command's number. A command
+  with "%t" carries it itself; any other is followed, in the same write, by the marker, whose
+  answer ("You see no 'ZQ...17' to examine.") repeats it. The round trip ends with the
+  delivery that holds the token; the one delivery without it before it is the command's own
+  answer, and every other delivery counts in unsolicited_deliveries. A token that comes
+  while older commands still wait shows that they were answered without theirs: they count
+  in answers_without_token, which are errors. Every read is acknowledged at once (see
+  --delayed-ack).
+  With the marker every command is two lines: runs of more than 10 commands a second per
+  player, --poisson and --closed-loop need Server.CommandRate: 0 in the server's
+  configuration, or the server holds each player to 20 lines a second.
 
 Numbers of seconds and rates may have fractions (--warmup 0.5).
 )";
@@ -145,6 +163,13 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& out) {
          r.problem = "--mix: no commands";
          return false;
        }},
+      {"--marker",
+       [&](Reader& r) {
+         out.marker = r.value;
+         if (out.marker.find("%t") != std::string::npos) return true;
+         r.problem = "--marker: no %t for the token";
+         return false;
+       }},
       {"--rate", [&](Reader& r) { return r.number(out.rate, 0.0, big); }},
       {"--warmup", [&](Reader& r) { return r.number(out.warmup, 0.0, big); }},
       {"--duration", [&](Reader& r) { return r.number(out.duration, 0.001, big); }},
@@ -159,9 +184,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& out) {
        }},
   };
   const std::map<std::string_view, bool*> flags = {
-      {"--poisson", &out.poisson}, {"--closed-loop", &out.closedLoop},
-      {"--raw", &out.raw},         {"--logins-only", &out.loginsOnly},
-      {"--help", &out.help},       {"--self-test", &out.selfTest},
+      {"--poisson", &out.poisson},        {"--closed-loop", &out.closedLoop},
+      {"--delayed-ack", &out.delayedAck}, {"--raw", &out.raw},
+      {"--logins-only", &out.loginsOnly}, {"--help", &out.help},
+      {"--self-test", &out.selfTest},
   };
 
   for (int i = 1; i < argc; ++i) {

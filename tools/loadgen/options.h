@@ -18,9 +18,13 @@ struct Options {
   std::string accountsFrom;
   std::string accountsTo = ".";
   std::vector<std::string> mix = {"look", "inv", "examine me"};
+  // Sent after each command of the mix that does not carry the token itself; it does, in
+  // place of "%t" (answers.h).
+  std::string marker = "examine %t";
   double rate = 10;  // commands per second per player; 0: none, the players only stay
   bool poisson = false;
   bool closedLoop = false;
+  bool delayedAck = false;  // leave acknowledgements to the kernel's timer
   double duration = 10;
   double warmup = 2;
   double timeout = 10;

@@ -1,7 +1,8 @@
 #!/bin/sh
-# loadgen's self-check: its own checks of the histogram and the prompt detection, then the
-# echo server on a free port and two short raw runs against it, closed loop and at a fixed
-# rate. It passes when every run ends without errors or unexpected disconnects; the figures
+# loadgen's self-check: its own checks of the histogram, the prompt and token detection and
+# the matching of answers, then the echo server on a free port and two short raw runs against
+# it, closed loop and at a fixed rate, whose answers are matched by their tokens as in the
+# game. It passes when every run ends without errors or unexpected disconnects; the figures
 # are printed, not judged.
 #
 #   tools/loadgen/selfcheck.sh [LOADGEN]     (default: build/bin/loadgen)

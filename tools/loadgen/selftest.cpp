@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "answers.h"
 #include "histogram.h"
 #include "scanner.h"
 
@@ -111,11 +113,181 @@ void scanner() {
   check(splitsAgree("ok\r\n\033[35m>ok\r\n\033[35m>"), "split answers");
 }
 
+// The deliveries that `bytes` holds, read by a scanner of `tag`: the token's number for each,
+// or -1 where it held none.
+std::vector<std::int64_t> tokens(const std::string& tag, std::string_view bytes) {
+  PromptScanner scan(tag);
+  std::vector<std::int64_t> out;
+  scan.Scan(bytes, nullptr, [&out](const Delivery& d) {
+    out.push_back(d.tokened ? static_cast<std::int64_t>(d.number) : -1);
+  });
+  return out;
+}
+
+// Every split of `bytes` into two reads finds the same tokens as one read.
+bool tokenSplitsAgree(const std::string& tag, std::string_view bytes) {
+  const std::vector<std::int64_t> whole = tokens(tag, bytes);
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    PromptScanner scan(tag);
+    std::vector<std::int64_t> found;
+    const auto note = [&found](const Delivery& d) {
+      found.push_back(d.tokened ? static_cast<std::int64_t>(d.number) : -1);
+    };
+    scan.Scan(bytes.substr(0, cut), nullptr, note);
+    scan.Scan(bytes.substr(cut), nullptr, note);
+    if (found != whole) return false;
+  }
+  return true;
+}
+
+const std::string prompt = "\r\n\033[35mH:\033[32m30\033[35m>\xff\xf9";
+
+void lines() {
+  const std::string tag = MakeTag(123456789, 42);
+  bool shaped = tag.size() == 13 && tag.starts_with("ZQ");
+  for (std::size_t i = 1; i < tag.size(); ++i) {
+    if (tag[i] < 'A' || tag[i] > 'Y') shaped = false;
+  }
+  check(shaped, "a tag is ZQ and eleven letters from A to Y");
+  check(MakeTag(1, 0) != MakeTag(1, 1) && MakeTag(1, 0) != MakeTag(2, 0) &&
+            MakeTag(1, 25 * 25 * 25 * 25 * 25 - 1) != MakeTag(1, 0),
+        "tags differ by run and by connection");
+
+  const Command marked = Compile("look", "examine %t");
+  std::string line;
+  marked.Line(tag, 17, line);
+  check(line == "look\r\nexamine " + tag + "17\r\n" && marked.plain == 1,
+        "a command without %t goes with the marker after it");
+  const Command carried = Compile("say %t now", "examine %t");
+  carried.Line(tag, 3, line);
+  check(line == "say " + tag + "3 now\r\n" && carried.plain == 0,
+        "a command with %t carries the token itself");
+}
+
+void tokenScanner() {
+  const std::string tag = MakeTag(7, 3);
+  const std::string other = MakeTag(7, 4);
+  const std::string iac = "\xff";
+  using Found = std::vector<std::int64_t>;
+  check(tokens(tag, "\033[31mYou see no '" + tag + "17' to examine." + prompt) == Found{17},
+        "the marker's answer holds the token");
+  check(tokens(tag, "You say: " + tag + "5\033[35m>") == Found{5}, "a token right before a prompt");
+  check(tokens(tag, "You say: " + tag + "5" + iac + "\xf9") == Found{5}, "a token right before GA");
+  check(tokens(tag, "Loadb says: " + other + "17" + prompt) == Found{-1},
+        "another connection's token is none of ours");
+  check(tokens(tag, "You see no '" + tag + "' here." + prompt) == Found{-1},
+        "a tag without a number is no token");
+  check(tokens(tag, tag + "1234567890123456789" + prompt) == Found{-1},
+        "a number too long for a command is no token");
+  check(tokens(tag, "ZZ" + tag.substr(0, 5) + tag + "8" + prompt) == Found{8},
+        "a token after a false start");
+  check(tokens(tag, tag.substr(0, 4) + iac + "\xfb\x01" + tag.substr(4) + "9" + prompt) == Found{9},
+        "a telnet command inside a token is skipped");
+  check(tokens(tag, tag + "1 and " + tag + "2" + prompt + "then" + prompt) == Found({1, -1}),
+        "the first token of a delivery counts, and none carries over to the next");
+  check(tokens("", "You see no '" + tag + "1' here." + prompt) == Found{-1},
+        "a scanner without a tag finds no tokens");
+  check(tokenSplitsAgree(tag, "Bob says: hi" + prompt + "You see no '" + tag + "42' here." +
+                                  prompt + tag + "7" + iac + "\xf9"),
+        "split tokens");
+}
+
+// A player of the game as the client runs one: the scanner of its tag hands each delivery
+// to its answers, and every read comes at a time of its own.
+struct Player {
+  explicit Player(std::string t) : tag(std::move(t)), scan(tag) {}
+
+  std::string tag;
+  PromptScanner scan;
+  Answers answers;
+  std::vector<std::int64_t> roundTrips;
+  std::uint64_t unsolicited = 0;
+  std::uint64_t withoutToken = 0;
+
+  std::uint64_t send(std::int64_t at, const Command& command) {
+    const std::uint64_t number = answers.Send(at, command.plain);
+    answers.Sent(number, at);
+    return number;
+  }
+  void read(std::int64_t at, std::string_view bytes) {
+    scan.Scan(bytes, nullptr, [&](const Delivery& d) {
+      const Answers::Outcome o = answers.Receive(d);
+      if (o.answered) roundTrips.push_back(at - o.sentAt);
+      unsolicited += o.unsolicited;
+      withoutToken += o.withoutToken;
+    });
+  }
+  std::string token(std::uint64_t number) const { return tag + std::to_string(number); }
+};
+
+void othersInTheLocation() {
+  const Command look = Compile("look", "examine %t");
+  const Command inv = Compile("inv", "examine %t");
+  Player p(MakeTag(99, 0));
+  const std::string bob = MakeTag(99, 1);
+  const std::string seeNo = "\033[31mYou see no '";
+
+  const std::uint64_t first = p.send(100, look);
+  p.read(150, "\033[32mBob says: hello" + prompt);
+  p.read(200, "\033[36mHollin Green\033[0m\r\nYou are standing on the green." + prompt);
+  p.read(210, "\033[32mBob arrives." + prompt);
+  p.read(250, seeNo + p.token(first) + "' to examine." + prompt);
+  check(p.roundTrips == std::vector<std::int64_t>{150},
+        "others' messages that come first end no round trip");
+  check(p.unsolicited == 2, "others' messages while a command waits are unsolicited");
+
+  p.read(300, "Bob starts looking around." + prompt);
+  check(p.unsolicited == 3, "a message while no command waits is unsolicited");
+
+  // Bob's own tokens, as his say repeats them, answer nothing of ours.
+  const std::uint64_t second = p.send(400, inv);
+  p.read(410, "Bob says: " + bob + std::to_string(second) + prompt);
+  p.read(420, "You are not carrying anything." + prompt + seeNo + p.token(second) + "' here." +
+                  prompt + "Bob says: " + bob + "0" + prompt);
+  check(p.roundTrips == std::vector<std::int64_t>({150, 20}), "answers in one read");
+  check(p.unsolicited == 5 && p.withoutToken == 0, "another's tokens are unsolicited");
+  check(!p.answers.Waiting(), "nothing waits once the tokens came");
+}
+
+void answersInFlight() {
+  const Command look = Compile("look", "examine %t");
+  const Command say = Compile("say %t", "examine %t");
+  Player p(MakeTag(5, 5));
+  const std::uint64_t a = p.send(0, look);
+  const std::uint64_t b = p.send(10, say);
+  const std::uint64_t c = p.send(20, look);
+  p.read(30, "look's answer" + prompt);
+  p.read(40, "Eh?" + prompt);  // the marker of a answered without the token
+  p.read(50, "You say: " + p.token(b) + prompt);
+  check(p.roundTrips == std::vector<std::int64_t>{40} && p.withoutToken == 1 && p.unsolicited == 0,
+        "a token tells that the older command was answered without its own");
+  p.read(60, "look's answer" + prompt);
+  p.read(70, "Bob arrives." + prompt);
+  p.read(80, "You see no '" + p.token(c) + "' to examine." + prompt);
+  check(p.roundTrips == std::vector<std::int64_t>({40, 60}) && p.unsolicited == 1,
+        "commands in flight are answered in order");
+  p.read(90, "You say: " + p.token(b) + prompt);
+  p.read(95, "You see no '" + p.token(a) + "' here." + prompt);
+  check(p.unsolicited == 3 && p.roundTrips.size() == 2,
+        "a token of a command no longer awaited is unsolicited");
+
+  Answers full;
+  for (std::uint64_t i = 0; i < Answers::capacity; ++i) full.Send(0, 0);
+  check(full.Full(), "answers hold a limited number of commands");
+  const Answers::Outcome last = full.Receive({true, Answers::capacity - 1});
+  check(last.answered && last.withoutToken == Answers::capacity - 1 && !full.Waiting(),
+        "the newest token answers all");
+}
+
 }  // namespace
 
 int RunSelfTest() {
   histogram();
   scanner();
+  lines();
+  tokenScanner();
+  othersInTheLocation();
+  answersInFlight();
   if (failures == 0) std::printf("self_test: ok\n");
   return failures == 0 ? 0 : 1;
 }

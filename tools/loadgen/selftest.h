@@ -1,5 +1,6 @@
 #pragma once
-// loadgen's checks of its own parts: the histogram and the prompt detection.
+// loadgen's checks of its own parts: the histogram, the prompt and token detection, and the
+// matching of answers.
 
 namespace loadgen {
 
