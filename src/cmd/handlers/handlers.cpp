@@ -13,6 +13,7 @@
 #include "cmd/handlers/commands.h"
 #include "cmd/handlers/drop.h"
 #include "cmd/handlers/examine.h"
+#include "cmd/handlers/exits.h"
 #include "cmd/handlers/get.h"
 #include "cmd/handlers/hit.h"
 #include "cmd/handlers/hold.h"
@@ -69,6 +70,7 @@ void Register() {
     addHandler(std::make_shared<drop>(), {"DROP"});
     addHandler(std::make_shared<diagnostics::dump>(), {"#DUMP", "#UDUMP", "#LDUMP"});
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
+    addHandler(std::make_shared<exits>(), {"EXITS"});
     addHandler(std::make_shared<get>(), {"GET"});
     addHandler(std::make_shared<hit>(), {"HIT"});
     addHandler(std::make_shared<hold>(), {"HOLD"});

@@ -203,14 +203,14 @@ TEST_F(TalkTest, CommandsListsEveryPlayersWordDownTheColumns) {
   EXPECT_TRUE(RunLine(alice, "commands").ok);
   EXPECT_EQ(world.Output(alice),
             toActor(lines({
-                row({"\"", "EAST", "JUNK", "NW", "SAY", "TAKE", "WEST"}),
-                row({"/PROMPT", "EXAM", "L", "OPEN", "SE", "TALK", "WHICH"}),
-                row({"CLOSE", "EXAMINE", "LOOK", "PUT", "SHOUT", "TELL", "WHISPER"}),
-                row({"COMMANDS", "GET", "N", "QUIT", "SNEEZE", "U", "WHO"}),
-                row({"D", "HIT", "NE", "READ", "SOUTH", "UP", "WIELD"}),
-                row({"DOWN", "HOLD", "NORTH", "REMOVE", "SOUTHEAST", "VERSION"}),
-                row({"DROP", "INV", "NORTHEAST", "S", "SOUTHWEST", "W"}),
-                row({"E", "INVENTORY", "NORTHWEST", "SAVE", "SW", "WEAR"}),
+                row({"\"", "EAST", "INVENTORY", "NORTHWEST", "SAVE", "SW", "WEAR"}),
+                row({"/PROMPT", "EXAM", "JUNK", "NW", "SAY", "TAKE", "WEST"}),
+                row({"CLOSE", "EXAMINE", "L", "OPEN", "SE", "TALK", "WHICH"}),
+                row({"COMMANDS", "EXITS", "LOOK", "PUT", "SHOUT", "TELL", "WHISPER"}),
+                row({"D", "GET", "N", "QUIT", "SNEEZE", "U", "WHO"}),
+                row({"DOWN", "HIT", "NE", "READ", "SOUTH", "UP", "WIELD"}),
+                row({"DROP", "HOLD", "NORTH", "REMOVE", "SOUTHEAST", "VERSION"}),
+                row({"E", "INV", "NORTHEAST", "S", "SOUTHWEST", "W"}),
             })));
   EXPECT_EQ(world.Output(bob), "");
 }
