@@ -12,6 +12,7 @@
 #include "cmd/handlers/close.h"
 #include "cmd/handlers/commands.h"
 #include "cmd/handlers/drop.h"
+#include "cmd/handlers/equipment_list.h"
 #include "cmd/handlers/examine.h"
 #include "cmd/handlers/exits.h"
 #include "cmd/handlers/get.h"
@@ -69,6 +70,7 @@ void Register() {
     addHandler(std::make_shared<diagnostics::debug>(), {"#DEBUG"});
     addHandler(std::make_shared<drop>(), {"DROP"});
     addHandler(std::make_shared<diagnostics::dump>(), {"#DUMP", "#UDUMP", "#LDUMP"});
+    addHandler(std::make_shared<equipmentList>(), {"EQ", "EQUIPMENT"});
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
     addHandler(std::make_shared<exits>(), {"EXITS"});
     addHandler(std::make_shared<get>(), {"GET"});

@@ -203,14 +203,14 @@ TEST_F(TalkTest, CommandsListsEveryPlayersWordDownTheColumns) {
   EXPECT_TRUE(RunLine(alice, "commands").ok);
   EXPECT_EQ(world.Output(alice),
             toActor(lines({
-                row({"\"", "EAST", "INVENTORY", "NORTHWEST", "SAVE", "SW", "WEAR"}),
-                row({"/PROMPT", "EXAM", "JUNK", "NW", "SAY", "TAKE", "WEST"}),
-                row({"CLOSE", "EXAMINE", "L", "OPEN", "SE", "TALK", "WHICH"}),
-                row({"COMMANDS", "EXITS", "LOOK", "PUT", "SHOUT", "TELL", "WHISPER"}),
-                row({"D", "GET", "N", "QUIT", "SNEEZE", "U", "WHO"}),
-                row({"DOWN", "HIT", "NE", "READ", "SOUTH", "UP", "WIELD"}),
-                row({"DROP", "HOLD", "NORTH", "REMOVE", "SOUTHEAST", "VERSION"}),
-                row({"E", "INV", "NORTHEAST", "S", "SOUTHWEST", "W"}),
+                row({"\"", "EAST", "HOLD", "NORTH", "REMOVE", "SOUTHEAST", "VERSION"}),
+                row({"/PROMPT", "EQ", "INV", "NORTHEAST", "S", "SOUTHWEST", "W"}),
+                row({"CLOSE", "EQUIPMENT", "INVENTORY", "NORTHWEST", "SAVE", "SW", "WEAR"}),
+                row({"COMMANDS", "EXAM", "JUNK", "NW", "SAY", "TAKE", "WEST"}),
+                row({"D", "EXAMINE", "L", "OPEN", "SE", "TALK", "WHICH"}),
+                row({"DOWN", "EXITS", "LOOK", "PUT", "SHOUT", "TELL", "WHISPER"}),
+                row({"DROP", "GET", "N", "QUIT", "SNEEZE", "U", "WHO"}),
+                row({"E", "HIT", "NE", "READ", "SOUTH", "UP", "WIELD"}),
             })));
   EXPECT_EQ(world.Output(bob), "");
 }
