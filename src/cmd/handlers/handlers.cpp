@@ -16,6 +16,7 @@
 #include "cmd/handlers/examine.h"
 #include "cmd/handlers/exits.h"
 #include "cmd/handlers/get.h"
+#include "cmd/handlers/help.h"
 #include "cmd/handlers/hit.h"
 #include "cmd/handlers/hold.h"
 #include "cmd/handlers/inventory.h"
@@ -74,6 +75,7 @@ void Register() {
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
     addHandler(std::make_shared<exits>(), {"EXITS"});
     addHandler(std::make_shared<get>(), {"GET"});
+    addHandler(std::make_shared<helpCommand>(), {"HELP"});
     addHandler(std::make_shared<hit>(), {"HIT"});
     addHandler(std::make_shared<hold>(), {"HOLD"});
     addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});
