@@ -155,6 +155,14 @@ std::string_view Body::Usage(const Thing& thing) const {
   return {};
 }
 
+std::vector<std::string> Body::SlotsOf(const Thing& thing) const {
+  std::vector<std::string> names;
+  for (const slot& s : slots_) {
+    if (const ThingPtr used = occupant(s); used.get() == &thing) names.push_back(s.ref);
+  }
+  return names;
+}
+
 bool Body::Has(std::span<const std::string> refs) const {
   std::vector<std::string_view> wanted(refs.begin(), refs.end());
   for (const slot& s : slots_) {
@@ -275,18 +283,25 @@ std::shared_ptr<Body> NewBody(const std::vector<std::string>& refs) {
   return std::make_shared<Body>(std::move(slots));
 }
 
+const std::vector<std::string>& PlayerSlots() {
+  static const std::vector<std::string> slots = [] {
+    std::vector<std::string> refs{"HEAD", "FACE",  "EAR",       "EYE",       "NOSE", "EYE",
+                                  "EAR",  "MOUTH", "UPPER_LIP", "LOWER_LIP", "NECK"};
+    for (int arm = 0; arm < 2; ++arm) {
+      refs.insert(refs.end(), {"SHOULDER", "UPPER_ARM", "ELBOW", "LOWER_ARM", "WRIST", "HAND",
+                               "FINGER", "FINGER", "FINGER", "FINGER", "THUMB"});
+    }
+    refs.insert(refs.end(), {"BACK", "CHEST", "WAIST", "PELVIS"});
+    for (int leg = 0; leg < 2; ++leg) {
+      refs.insert(refs.end(), {"UPPER_LEG", "KNEE", "LOWER_LEG", "ANKLE", "FOOT"});
+    }
+    return refs;
+  }();
+  return slots;
+}
+
 std::shared_ptr<Body> NewPlayerBody() {
-  std::vector<std::string> refs{"HEAD", "FACE",  "EAR",       "EYE",       "NOSE", "EYE",
-                                "EAR",  "MOUTH", "UPPER_LIP", "LOWER_LIP", "NECK"};
-  for (int arm = 0; arm < 2; ++arm) {
-    refs.insert(refs.end(), {"SHOULDER", "UPPER_ARM", "ELBOW", "LOWER_ARM", "WRIST", "HAND",
-                             "FINGER", "FINGER", "FINGER", "FINGER", "THUMB"});
-  }
-  refs.insert(refs.end(), {"BACK", "CHEST", "WAIST", "PELVIS"});
-  for (int leg = 0; leg < 2; ++leg) {
-    refs.insert(refs.end(), {"UPPER_LEG", "KNEE", "LOWER_LEG", "ANKLE", "FOOT"});
-  }
-  return NewBody(refs);
+  return NewBody(PlayerSlots());
 }
 
 has::Body& FindBody(const Thing& thing) {

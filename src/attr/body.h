@@ -74,6 +74,7 @@ class Body final : public Kind<has::Body> {
   std::vector<std::shared_ptr<Thing>> Holding() const override;
   bool Using(const Thing& thing) const override;
   std::string_view Usage(const Thing& thing) const override;
+  std::vector<std::string> SlotsOf(const Thing& thing) const override;
   bool Has(std::span<const std::string> refs) const override;
   std::vector<std::shared_ptr<Thing>> UsedBy(std::span<const std::string> refs) const override;
 
@@ -111,8 +112,12 @@ class Body final : public Kind<has::Body> {
 
 // A body with a slot of each name, in order; "!HAND" makes a missing "HAND" slot.
 std::shared_ptr<Body> NewBody(const std::vector<std::string>& refs);
-// The 47 slots every player has: head and face, two arms with five-fingered hands, torso,
-// two legs.
+// The names of the 47 slots every player has, in the order of a new player's body: head and
+// face, two arms with five-fingered hands, torso, two legs. A body read back from a file has
+// the same slots in another order (the field keeps only counts), so what must read the same
+// before and after a save follows this list.
+const std::vector<std::string>& PlayerSlots();
+// A body with the slots of PlayerSlots, in that order.
 std::shared_ptr<Body> NewPlayerBody();
 // The first Body of `thing`, or the absent Body. The reference is valid while the caller's
 // locks keep the attribute in the Thing's list.

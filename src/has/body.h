@@ -48,6 +48,8 @@ class Body : public virtual Attribute {
   // "wearing", "wielding" or "holding" for the first slot `thing` occupies, in slot order;
   // "" when it occupies none.
   virtual std::string_view Usage(const attr::Thing& thing) const = 0;
+  // The names of the slots `thing` occupies, in body order; none when it occupies none.
+  virtual std::vector<std::string> SlotsOf(const attr::Thing& thing) const = 0;
   // Whether there are enough slots of these names that are not missing, free or not. An
   // empty list answers false.
   virtual bool Has(std::span<const std::string> refs) const = 0;

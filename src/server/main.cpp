@@ -17,6 +17,7 @@
 #include "config/config.h"
 #include "config/random.h"
 #include "event/queue.h"
+#include "help/topics.h"
 #include "log/log.h"
 #include "message/buffer.h"
 #include "stats/stats.h"
@@ -71,6 +72,8 @@ int main() {
 
   // The whole world, from the zone files of the data directory; its timed events start.
   zones::Load();
+  // The help topics, from the same data directory; read-only from here on.
+  help::Load();
 
   comms::RaiseFileLimit(config::Server.MaxPlayers);
   // Serves the players until SIGINT or SIGTERM; the stop takes every player out of the game.

@@ -127,6 +127,21 @@ TEST(BodyTest, EachPurposeSetsItsBitAndWord) {
   EXPECT_EQ(body->Slots()[0].usage, Body::wearing);
   EXPECT_EQ(body->Slots()[1].usage, Body::wielding);
   EXPECT_EQ(body->Slots()[2].usage, Body::holding);
+  // Whatever the purpose, the slots an item takes are named in body order.
+  EXPECT_THAT(body->SlotsOf(*helmet), ElementsAre("HEAD"));
+  EXPECT_THAT(body->SlotsOf(*cloak), ElementsAre("BACK"));
+  EXPECT_THAT(body->SlotsOf(*pebble), IsEmpty());
+}
+
+TEST(BodyTest, SlotsOfFollowsTheBodyNotTheItem) {
+  // A gauntlet that needs FINGER before HAND is named as the body lists the slots it took,
+  // and an item that has gone occupies nothing.
+  auto body = NewBody({"HAND", "HEAD", "FINGER"});
+  ThingPtr gauntlet = item("gauntlet", {"FINGER", "HAND"});
+  ASSERT_TRUE(body->Wear(FindWearable(*gauntlet)));
+  EXPECT_THAT(body->SlotsOf(*gauntlet), ElementsAre("HAND", "FINGER"));
+  gauntlet->Free();
+  EXPECT_THAT(body->SlotsOf(*gauntlet), IsEmpty());
 }
 
 TEST(BodyTest, RemoveFreesEverySlotOfTheItemAndKeepsMissingOnes) {
@@ -136,8 +151,11 @@ TEST(BodyTest, RemoveFreesEverySlotOfTheItemAndKeepsMissingOnes) {
   // A two-handed sword is wielded once, however many slots it takes.
   EXPECT_THAT(names(body->Wielding()), ElementsAre("sword"));
 
+  EXPECT_THAT(body->SlotsOf(*sword), ElementsAre("HAND", "HAND"));
+
   body->Remove(*sword);
   EXPECT_EQ(state(*body), "!FINGER HAND=- HAND=-");
+  EXPECT_THAT(body->SlotsOf(*sword), IsEmpty());
   EXPECT_EQ(body->Slots()[0].usage, Body::missing);
   EXPECT_EQ(body->Usage(*sword), "");
   EXPECT_THAT(body->Wielding(), IsEmpty());
@@ -261,6 +279,7 @@ TEST(BodyTest, AbsentBodyAnswersNeutrallyAndChangesNothing) {
   EXPECT_FALSE(absent.Wield(FindWieldable(*sword)));
   EXPECT_FALSE(absent.Hold(*FindHoldable(*sword)));
   EXPECT_EQ(absent.Usage(*sword), "");
+  EXPECT_THAT(absent.SlotsOf(*sword), IsEmpty());
   EXPECT_THAT(absent.UsedBy(std::vector<std::string>{"HAND"}), IsEmpty());
   absent.RemoveAll();
   EXPECT_EQ(absent.Marshal().name, "");
@@ -287,6 +306,7 @@ TEST(BodyTest, PlayerBody) {
     want.insert(want.end(), part->begin(), part->end());
   }
   EXPECT_EQ(refs, want);
+  EXPECT_EQ(PlayerSlots(), want);
   EXPECT_EQ(body->Marshal().name, "body");
   EXPECT_EQ(body->Marshal().value,
             "ANKLE→2 BACK→1 CHEST→1 EAR→2 ELBOW→2 EYE→2 FACE→1 FINGER→8 FOOT→2 HAND→2 HEAD→1 "

@@ -399,6 +399,26 @@ TEST(ZonecheckTest, ShippedWorldIsClean) {
   EXPECT_THAT(run.out, ::testing::MatchesRegex("4 zones, [0-9]+ locations, [0-9]+ placed Things, "
                                                "0 problems\n"));
   EXPECT_THAT(run.err, HasSubstr("Finished loading 4 zones.\n"));
+  EXPECT_THAT(run.err, ::testing::ContainsRegex(" Finished loading [0-9]+ help topics\\.\n"));
+}
+
+TEST(ZonecheckTest, ProblemsOfHelpFilesMakeItFailToo) {
+  TempDir dir;
+  dir.Write("zones/a.kvz", "ref: L1\nexits:\nstart:\n");
+  dir.Write("help/a.kvz", "Topic: GET\nSee: DROP\n\nGet things.\n%%\nAliases: TAKE\n\nNo name.\n");
+  dir.Write("help/b.kvz", "Topic: DROP\n\nDrop things.\n");
+  Outcome run = zonecheck({dir.Path().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "1 zones, 1 locations, 0 placed Things, 2 problems\n");
+  EXPECT_THAT(run.err, HasSubstr(" Help a.kvz [Record 1]: unknown field \"SEE\"\n"));
+  EXPECT_THAT(run.err, HasSubstr(" Help a.kvz [Record 2]: no topic name, skipped\n"));
+  EXPECT_THAT(run.err, HasSubstr(" Finished loading 2 help topics.\n"));
+
+  // Mended, the same directory is clean; the progress lines are no problems.
+  dir.Write("help/a.kvz", "Topic: GET\n\nGet things.\n");
+  run = zonecheck({dir.Path().string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "1 zones, 1 locations, 0 placed Things, 0 problems\n");
 }
 
 TEST(ZonecheckTest, ProblemsMakeItFail) {

@@ -1,6 +1,7 @@
-// zonecheck [--lint] [DIR]: loads the zones of data directory DIR (default "data") as the
-// server does, writes the loader's log to standard error and a one-line summary to standard
-// output, and exits with 1 when the loader reported any problem in the files, else 0.
+// zonecheck [--lint] [DIR]: loads the zones and the help topics of data directory DIR
+// (default "data") as the server does, writes the loaders' log to standard error and a
+// one-line summary to standard output, and exits with 1 when either loader reported any
+// problem in the files, else 0.
 //
 // With --lint it also reports, on standard output before the summary, what loads without a
 // complaint but is probably a mistake (zones/lint.h), each finding with its file, its record
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "attr/kinds.h"
+#include "help/topics.h"
 #include "log/log.h"
 #include "zones/lint.h"
 #include "zones/world.h"
@@ -37,15 +39,19 @@ int main(int argc, char** argv) {
 
   logging::SetFormat(logging::Format::Short);
   std::size_t problems = 0;
-  logging::SetSink([&problems](std::string_view line, std::size_t prefixLength) {
+  // The zone loader's problems are told by its lines; the help loader counts its own.
+  bool countLines = true;
+  logging::SetSink([&problems, &countLines](std::string_view line, std::size_t prefixLength) {
     std::string_view message = line.substr(prefixLength);
     if (message.ends_with('\n')) message.remove_suffix(1);
-    if (zones::IsProblem(message)) ++problems;
+    if (countLines && zones::IsProblem(message)) ++problems;
     std::fwrite(line.data(), 1, line.size(), stderr);
   });
 
   attr::RegisterKinds();
   const auto world = zones::LoadFrom(dir);
+  countLines = false;
+  problems += help::LoadFrom(dir).problems;
   std::string findings;
   if (lint) {
     const std::vector<zones::LintFinding> found = zones::Lint(dir);

@@ -1,42 +1,20 @@
 #include "cmd/handlers/commands.h"
 
-#include <algorithm>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "cmd/handlers/columns.h"
 #include "cmd/state.h"
-#include "message/buffer.h"
 
 namespace cmd::handlers {
-namespace {
-
-constexpr std::size_t lineWidth = 80;
-constexpr std::size_t gutter = 2;
-// Folding keeps hard spaces together, so that the columns survive it.
-constexpr std::string_view hardSpace = "\u2420";
-
-}  // namespace
 
 void commands::process(state& s) {
   std::vector<std::string> words;
-  std::size_t longest = 0;
   for (std::string& word : HandlerWords()) {
     if (word.empty() || word.starts_with('#') || word.starts_with('$')) continue;
-    longest = std::max(longest, word.size());
     words.push_back(std::move(word));
   }
-  std::sort(words.begin(), words.end());
-  const std::size_t columns = std::max<std::size_t>(1, lineWidth / (longest + gutter));
-  const std::size_t rows = (words.size() + columns - 1) / columns;
-  for (std::size_t r = 0; r < rows; ++r) {
-    std::string line;
-    for (std::size_t at = r; at < words.size(); at += rows) {
-      line += words[at];
-      for (std::size_t pad = words[at].size(); pad < longest + gutter; ++pad) line += hardSpace;
-    }
-    message::Send(s.msg.Actor.get(), line);
-  }
+  SendColumns(s.msg.Actor.get(), std::move(words));
   s.ok = true;
 }
 

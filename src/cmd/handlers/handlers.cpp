@@ -12,8 +12,11 @@
 #include "cmd/handlers/close.h"
 #include "cmd/handlers/commands.h"
 #include "cmd/handlers/drop.h"
+#include "cmd/handlers/equipment_list.h"
 #include "cmd/handlers/examine.h"
+#include "cmd/handlers/exits.h"
 #include "cmd/handlers/get.h"
+#include "cmd/handlers/help.h"
 #include "cmd/handlers/hit.h"
 #include "cmd/handlers/hold.h"
 #include "cmd/handlers/inventory.h"
@@ -68,8 +71,11 @@ void Register() {
     addHandler(std::make_shared<diagnostics::debug>(), {"#DEBUG"});
     addHandler(std::make_shared<drop>(), {"DROP"});
     addHandler(std::make_shared<diagnostics::dump>(), {"#DUMP", "#UDUMP", "#LDUMP"});
+    addHandler(std::make_shared<equipmentList>(), {"EQ", "EQUIPMENT"});
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
+    addHandler(std::make_shared<exits>(), {"EXITS"});
     addHandler(std::make_shared<get>(), {"GET"});
+    addHandler(std::make_shared<helpCommand>(), {"HELP"});
     addHandler(std::make_shared<hit>(), {"HIT"});
     addHandler(std::make_shared<hold>(), {"HOLD"});
     addHandler(std::make_shared<inventory>(), {"INV", "INVENTORY"});

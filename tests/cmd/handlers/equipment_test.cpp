@@ -1,18 +1,24 @@
-// HOLD, WEAR, WIELD and REMOVE through the engine: the exact bytes the actor and the onlookers
-// receive, what the body uses afterwards, and whether the command counted as done.
+// HOLD, WEAR, WIELD, REMOVE and EQUIPMENT through the engine: the exact bytes the actor and
+// the onlookers receive, what the body uses afterwards, and whether the command counted as done.
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "attr/alias.h"
 #include "attr/body.h"
+#include "attr/held_locks.h"
 #include "attr/holdable.h"
+#include "attr/kinds.h"
+#include "attr/player.h"
 #include "attr/vetoes.h"
 #include "attr/wearable.h"
 #include "attr/wieldable.h"
 #include "cmd/command_fixture.h"
+#include "playerfile/records.h"
+#include "recordjar/recordjar.h"
 
 namespace cmd::handlers {
 namespace {
@@ -112,6 +118,76 @@ TEST_F(EquipmentTest, NoBodyNoHandsOrNothingCarried) {
     EXPECT_FALSE(RunLine(carol, verb + " twig").ok);
     EXPECT_EQ(world.Output(carol), toActor(red("You don't have anything to " + verb + ".")));
   }
+}
+
+TEST_F(EquipmentTest, EquipmentListsSlotsUseAndItemInTheOrderOfAPlayersBody) {
+  for (const attr::ThingPtr& who : {alice, bob}) {  // nothing in use, and no body at all
+    EXPECT_FALSE(RunLine(who, "equipment").ok);
+    EXPECT_EQ(world.Output(who), toActor(yellow("You are not using anything.")));
+  }
+  world.ClearOutput();
+
+  const attr::ThingPtr gauntlet = world.Item("an iron gauntlet", alice, {"GAUNTLET"});
+  const attr::ThingPtr boots = world.Item("a pair of boots", alice, {"BOOTS"});
+  Give(gauntlet, {attr::NewWearable({"FINGER", "THUMB", "FINGER"})});
+  Give(boots, {attr::NewWearable({"FOOT", "FOOT"})});
+  // The shield takes the first hand; the sword, wielded, still comes first.
+  for (const std::string_view line :
+       {"wear boots", "hold shield", "wield sword", "wear cloak gauntlet"}) {
+    ASSERT_TRUE(RunLine(alice, line).ok) << line;
+  }
+  world.ClearOutput();
+  const std::string listed = toActor(lines({
+      "You are using:",
+      "  hand - wielding a short sword",
+      "  hand - holding a round shield",
+      "  finger x2 and thumb - wearing an iron gauntlet",
+      "  back - wearing a grey cloak",
+      "  foot x2 - wearing a pair of boots",
+  }));
+  EXPECT_TRUE(RunLine(alice, "eq").ok);
+  EXPECT_EQ(world.Output(alice), listed);
+  EXPECT_EQ(world.Output(bob), toOther(yellow("You see Alice check over their gear.")));
+
+  // Saved and read back, the body has its slots in the file's order, and the items take
+  // their slots again in an order of their own: the list is the same.
+  std::ostringstream file;
+  {
+    const attr::HeldLocks lock(World::InventoryOf(hall));
+    recordjar::Write(playerfile::RecordsOf(*alice), file, "description");
+  }
+  attr::RegisterKinds();
+  const attr::ThingPtr again =
+      playerfile::AssemblePlayer(recordjar::Read(std::string_view(file.str()), "description"), 1);
+  ASSERT_NE(again, nullptr);
+  const auto& body = dynamic_cast<const attr::Body&>(attr::FindBody(*again));
+  ASSERT_FALSE(body.Slots().empty());
+  EXPECT_EQ(body.Slots().front().ref, "ANKLE");
+  const auto writer = std::make_shared<harness::CaptureWriter>();
+  again->Add(attr::NewPlayer(writer));
+  world.Place(again, hall);
+  World::Parse(again, "EQ");
+  EXPECT_EQ(writer->Take(), listed);
+}
+
+TEST_F(EquipmentTest, EquipmentListsSlotsAPlayerLacksAfterTheirsByName) {
+  const attr::ThingPtr wyrm = world.Player("Wyrm", hall);
+  Give(wyrm, {attr::NewBody({"WING", "TAIL", "HEAD", "WING"})});
+  const attr::ThingPtr saddle = world.Item("a saddle", wyrm, {"SADDLE"});
+  const attr::ThingPtr ring = world.Item("a tail ring", wyrm, {"RING"});
+  const attr::ThingPtr crown = world.Item("a crown", wyrm, {"CROWN"});
+  Give(saddle, {attr::NewWearable({"WING", "WING"})});
+  Give(ring, {attr::NewWearable({"TAIL"})});
+  Give(crown, {attr::NewWearable({"HEAD"})});
+  ASSERT_TRUE(RunLine(wyrm, "wear saddle ring crown").ok);
+  world.ClearOutput();
+  EXPECT_TRUE(RunLine(wyrm, "equipment").ok);
+  EXPECT_EQ(world.Output(wyrm), toActor(lines({
+                                    "You are using:",
+                                    "  head - wearing a crown",
+                                    "  tail - wearing a tail ring",
+                                    "  wing x2 - wearing a saddle",
+                                })));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// LOOK and the direction words, through the engine: the exact bytes each player receives.
+// LOOK, EXITS and the direction words, through the engine: the exact bytes each player
+// receives.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "attr/locate.h"
 #include "attr/name.h"
 #include "attr/thing.h"
+#include "cmd/command_fixture.h"
 #include "config/config.h"
 #include "config/testing.h"
 #include "harness/world.h"
@@ -23,6 +25,7 @@
 namespace cmd::handlers {
 namespace {
 
+using command_fixture::RunLine;
 using harness::prompt;
 using harness::World;
 
@@ -181,6 +184,62 @@ TEST_F(LookMoveTest, AnExitBackIntoTheSameLocationStillMoves) {
   const std::string seen = world.Output(bob);
   EXPECT_THAT(seen, ::testing::HasSubstr("You see Alice go up."));
   EXPECT_THAT(seen, ::testing::HasSubstr("You see Alice enter."));
+}
+
+TEST_F(LookMoveTest, ExitsNamesEachPlaceInDirectionOrderAndAClosedDoorInstead) {
+  // Linked east first and north second: the lines still come north first.
+  EXPECT_TRUE(RunLine(alice, "exits").ok);
+  EXPECT_EQ(world.Output(alice), delivered("\033[36mnorth - Cellar\n\033[36meast - Yard"));
+  EXPECT_EQ(world.Output(bob), "");
+
+  const attr::ThingPtr door = world.Item("a reed door", hall);
+  door->Add(attr::NewDoor(attr::East, false, {}, {}));
+  // A door with no exit to block changes nothing.
+  world.Item("a trapdoor", hall)->Add(attr::NewDoor(attr::Down, false, {}, {}));
+  World::Parse(alice, "EXITS");
+  EXPECT_EQ(world.Output(alice),
+            delivered("\033[36mnorth - Cellar\n\033[36meast - a reed door (closed)"));
+  attr::FindDoor(*door).Open();
+  World::Parse(alice, "exits");
+  EXPECT_EQ(world.Output(alice), delivered("\033[36mnorth - Cellar\n\033[36meast - Yard"));
+
+  // From the yard the way back west names the hall as a title, with its first letter raised.
+  World::Parse(alice, "e");
+  world.ClearOutput();
+  World::Parse(alice, "exits");
+  EXPECT_EQ(world.Output(alice), delivered("\033[36mwest - The great hall"));
+}
+
+TEST_F(LookMoveTest, ExitsFollowAllTenDirectionsInOrder) {
+  const attr::ThingPtr hub = world.Location("Hub");
+  const attr::ThingPtr dave = world.Player("Dave", hub);
+  // Linked in an order of their own; the places are named after their directions.
+  for (const attr::Direction d :
+       {attr::Down, attr::South, attr::Northwest, attr::North, attr::Up, attr::East,
+        attr::Southwest, attr::West, attr::Northeast, attr::Southeast}) {
+    world.Link(hub, d, world.Location("Room " + std::string(attr::ToName(d))), false);
+  }
+  World::Parse(dave, "exits");
+  std::string want;
+  for (const std::string_view name : attr::directionNames) {
+    if (!want.empty()) want += "\n";
+    want += "\033[36m" + std::string(name) + " - Room " + std::string(name);
+  }
+  EXPECT_EQ(world.Output(dave), delivered(want));
+}
+
+TEST_F(LookMoveTest, ExitsWithNoWayOut) {
+  const std::string none = delivered("\033[36mYou can see no immediate exits from here.");
+  // A location without exits, and the inside of a container, which has none at all.
+  const attr::ThingPtr cell = world.Location("Cell");
+  const attr::ThingPtr dave = world.Player("Dave", cell);
+  EXPECT_TRUE(RunLine(dave, "exits").ok);
+  EXPECT_EQ(world.Output(dave), none);
+  const attr::ThingPtr closet = world.Container("Closet", cell);
+  World::InventoryOf(cell).Move(dave, World::InventoryOf(closet));
+  World::Parse(dave, "exits");
+  EXPECT_EQ(world.Output(dave), none);
+  World::InventoryOf(closet).Move(dave, World::InventoryOf(cell));
 }
 
 }  // namespace

@@ -203,14 +203,15 @@ TEST_F(TalkTest, CommandsListsEveryPlayersWordDownTheColumns) {
   EXPECT_TRUE(RunLine(alice, "commands").ok);
   EXPECT_EQ(world.Output(alice),
             toActor(lines({
-                row({"\"", "EAST", "JUNK", "NW", "SAY", "TAKE", "WEST"}),
-                row({"/PROMPT", "EXAM", "L", "OPEN", "SE", "TALK", "WHICH"}),
-                row({"CLOSE", "EXAMINE", "LOOK", "PUT", "SHOUT", "TELL", "WHISPER"}),
-                row({"COMMANDS", "GET", "N", "QUIT", "SNEEZE", "U", "WHO"}),
-                row({"D", "HIT", "NE", "READ", "SOUTH", "UP", "WIELD"}),
-                row({"DOWN", "HOLD", "NORTH", "REMOVE", "SOUTHEAST", "VERSION"}),
-                row({"DROP", "INV", "NORTHEAST", "S", "SOUTHWEST", "W"}),
-                row({"E", "INVENTORY", "NORTHWEST", "SAVE", "SW", "WEAR"}),
+                row({"\"", "EQ", "INV", "NORTHWEST", "SAY", "TALK", "WHISPER"}),
+                row({"/PROMPT", "EQUIPMENT", "INVENTORY", "NW", "SE", "TELL", "WHO"}),
+                row({"CLOSE", "EXAM", "JUNK", "OPEN", "SHOUT", "U", "WIELD"}),
+                row({"COMMANDS", "EXAMINE", "L", "PUT", "SNEEZE", "UP"}),
+                row({"D", "EXITS", "LOOK", "QUIT", "SOUTH", "VERSION"}),
+                row({"DOWN", "GET", "N", "READ", "SOUTHEAST", "W"}),
+                row({"DROP", "HELP", "NE", "REMOVE", "SOUTHWEST", "WEAR"}),
+                row({"E", "HIT", "NORTH", "S", "SW", "WEST"}),
+                row({"EAST", "HOLD", "NORTHEAST", "SAVE", "TAKE", "WHICH"}),
             })));
   EXPECT_EQ(world.Output(bob), "");
 }
