@@ -1,8 +1,9 @@
 #pragma once
 // HeldLocks: the inventory locks of one command round or one load step, taken in ascending
 // LockID order when it is made and let go together, in reverse, when it goes, however the
-// holder's scope ends (an exception included). The command engine and the zone loader are the
-// only code that takes inventory locks, and they take them only through this class.
+// holder's scope ends (an exception included). The command engine, the zone loader and the
+// front end (entering the game, assembling a player who logs in) are the only code that takes
+// inventory locks, and they take them only through this class.
 //
 // Ownership: the inventories are not owned; each must outlive the HeldLocks (the command
 // engine keeps every inventory it ever locked until the command ends, the loader's live as

@@ -1,8 +1,9 @@
 #pragma once
 // How attributes with timed behaviour (actions, resets, clean-ups, doors) queue their
 // events. The attribute library cannot reach the event queue (the queue is built on it), so
-// it schedules through the hooks QueueEvent and EventClock, which the server fills at
-// start-up with the process-wide queue and its clock (tests with a queue of their own).
+// it schedules through the hooks QueueEvent and EventClock. The server fills QueueEvent at
+// start-up with its queue; EventClock it leaves to its fallback, the steady clock, which is
+// the queue's own (tests fill both with a queue and a clock of their own).
 
 #include <chrono>
 #include <cstddef>

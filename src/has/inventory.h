@@ -10,8 +10,9 @@
 // Locking: the lists have no lock of their own. The caller holds the inventory's lock (Lock)
 // around every change and every read that must be consistent; Move changes two inventories
 // and needs both locks. LockID may be read at any time. These locks are taken in sets chosen
-// at run time, which the compiler's thread-safety analysis cannot follow: the command engine
-// and the zone loader are the only code that takes them (attr::HeldLocks), and every other
+// at run time, which the compiler's thread-safety analysis cannot follow: the command engine,
+// the zone loader and the front end's game entry and login (for a player not yet in the
+// world) are the only code that takes them, always through attr::HeldLocks, and every other
 // caller documents that it runs inside a command or a load step holding them.
 //
 // The operations beyond Contents, Everything, Disabled and the lock have bodies that give the

@@ -59,8 +59,8 @@ Clock::time_point later(Clock::time_point from, Clock::duration step) {
   return from + step;
 }
 
-// The collector thread and how to stop it. Never destroyed: the server never stops the
-// thread, and destroying a running std::thread at exit would end the process.
+// The collector thread and how to stop it. Never destroyed: destroying a std::thread that
+// still runs at exit (a server that ended without Stop) would end the process.
 class Ticker {
  public:
   void Start(FigureSource source);

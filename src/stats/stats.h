@@ -97,7 +97,8 @@ class stats {
 // thread started here is still running. Start and Stop are serialized with each other.
 void Start(FigureSource source = ProcessFigures);
 // Stops the collector thread and waits for it; returns at once if none is running. The
-// server never calls it; tests do, so that each begins without a collector.
+// server calls it once the listener has stopped, so that nothing logs while the process's
+// statics are torn down; tests call it so that each begins without a collector.
 void Stop();
 
 }  // namespace stats
