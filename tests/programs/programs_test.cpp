@@ -30,6 +30,9 @@ namespace {
 using ::testing::HasSubstr;
 using testing_support::TempDir;
 
+// How long anything may take before a test gives up on it: only a hang runs into it.
+constexpr std::chrono::seconds hangGuard{60};
+
 struct Outcome {
   int status = -1;  // exit status, or -1
   std::string out, err;
@@ -86,13 +89,19 @@ class Child {
     in_ = -1;
   }
 
-  // Reads output until standard error holds `text` or `timeout` passes.
-  bool WaitForError(const std::string& text, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (run_.err.find(text) == std::string::npos) {
+  // Reads output until `done` holds for what standard error holds; false if the program
+  // closes its output first or the hang guard passes.
+  template <typename Done>
+  bool WaitForErrorMatching(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+    while (!done(run_.err)) {
       if (std::chrono::steady_clock::now() > deadline || !pump(100)) return false;
     }
     return true;
+  }
+  bool WaitForError(const std::string& text) {
+    return WaitForErrorMatching(
+        [&](const std::string& err) { return err.find(text) != std::string::npos; });
   }
 
   Outcome Finish() {
@@ -197,15 +206,16 @@ TEST(JarfmtTest, UnreadableFileAndBadArguments) {
 // The port a started server logs in "Accepting connections on: host:port"; 0 if none.
 int listeningPort(Child& server) {
   const std::string accepting = "Accepting connections on: ";
-  if (!server.WaitForError(accepting, std::chrono::seconds(20))) return 0;
-  const std::size_t at = server.Err().find(accepting);
-  while (server.Err().find('\n', at) == std::string::npos) {
-    if (!server.WaitForError(accepting + "\x01", std::chrono::seconds(1))) break;
-  }
+  const auto wholeLine = [&](const std::string& err) {
+    const std::size_t at = err.find(accepting);
+    return at != std::string::npos && err.find('\n', at) != std::string::npos;
+  };
+  if (!server.WaitForErrorMatching(wholeLine)) return 0;
   const std::string& err = server.Err();
+  const std::size_t at = err.find(accepting);
   const std::size_t end = err.find('\n', at);
   const std::size_t colon = err.rfind(':', end);
-  if (end == std::string::npos || colon == std::string::npos || colon < at) return 0;
+  if (colon == std::string::npos || colon < at) return 0;
   return std::atoi(err.substr(colon + 1, end - colon - 1).c_str());
 }
 
@@ -230,7 +240,7 @@ TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
   dir.Write("config.kvz", "Server.Port: 0\nStats.Rate: fast\n\nHello\n%%\n");
   for (int sig : {SIGTERM, SIGINT}) {
     Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
-    ASSERT_TRUE(server.WaitForError("Switching to short log format.", std::chrono::seconds(20)));
+    ASSERT_TRUE(server.WaitForError("Switching to short log format."));
     server.Signal(sig);
     const Outcome run = server.Finish();
     EXPECT_EQ(run.status, 0);
@@ -305,8 +315,7 @@ TEST(ServerTest, ASecondSignalEndsTheServerAtOnce) {
   ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(lines.size()));
   server.Signal(SIGTERM);
-  ASSERT_TRUE(
-      server.WaitForError("Server stopping: closing 1 connections", std::chrono::seconds(20)));
+  ASSERT_TRUE(server.WaitForError("Server stopping: closing 1 connections"));
   server.Signal(SIGTERM);
   const Outcome run = server.Finish();
   ::close(fd);
