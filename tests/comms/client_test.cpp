@@ -393,6 +393,8 @@ TEST_F(ClientTest, StopSavesEveryPlayerAndSaysGoodbye) {
 TEST_F(ClientTest, StopCutsFarewellsThatCannotDrain) {
   ServerOptions options;
   options.stopGrace = 100ms;
+  // Only the stop may end Bob, however long the test takes to get there.
+  options.writeTimeout = 1h;
   Start(std::move(options));
   auto bob = Enter("Bob", 2048);
   std::string looks;
