@@ -129,7 +129,11 @@ TEST(PlayerTest, FreeWaitsForWritesInProgress) {
     });
   }
   go = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Free comes once the writes are under way, however long the writers take to start.
+  const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (writer->Writes().empty() && std::chrono::steady_clock::now() < hangGuard) {
+    std::this_thread::yield();
+  }
   thing->Free();
   const std::size_t atFree = writer->Writes().size();
   for (std::thread& t : writers) t.join();

@@ -39,7 +39,8 @@ void carry(state& s) {
 TEST(ConcurrencyTest, MovesBetweenOverlappingLocationsKeepEveryThingInOnePlace) {
   constexpr int locationCount = 5;
   constexpr int itemCount = 40;
-  const int taskCount = static_cast<int>(std::max(8U, std::thread::hardware_concurrency()));
+  // More tasks than most machines have processors, the same on every machine.
+  constexpr int taskCount = 16;
   constexpr int commandsPerTask = 2000;
 
   World world;

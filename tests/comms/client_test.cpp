@@ -109,11 +109,20 @@ TEST_F(ClientTest, ServerFullTurnsAwayWithoutTakingALease) {
 TEST_F(ClientTest, IdleClientIsClosedAfterItsPlayerLeavesTheGame) {
   config::Server.IdleTimeout = 1s;
   Start();
-  auto bob = Enter("Bob");
-  world.Output(alice);
+  // The whole login as soon as the connection is there, not line by line as the answers come:
+  // the server reads it in one go, so that no wait of this test's for an answer counts as idle.
+  Peer bob(Port());
+  ASSERT_TRUE(bob.Send("\naccount of Bob\npassword of Bob\npassword of Bob\nBob\nm\n1\n"));
   // Bob sends nothing more.
-  ASSERT_TRUE(bob->ReadToEnd());
-  EXPECT_EQ(bob->Take(), "\r\n" + std::string(quitRead) + std::string(idle) + std::string(bye));
+  ASSERT_TRUE(bob.ReadToEnd());
+  const std::string got = bob.Take();
+  ASSERT_THAT(got, HasSubstr("Welcome Bob!"));
+  const std::size_t entered = got.find("The village green");
+  ASSERT_NE(entered, std::string::npos) << got;
+  const std::size_t next = got.find(prompt, entered);
+  ASSERT_NE(next, std::string::npos) << got;
+  EXPECT_EQ(got.substr(next + prompt.size()),
+            "\r\n" + std::string(quitRead) + std::string(idle) + std::string(bye));
   EXPECT_THAT(world.Output(alice), HasSubstr(fadeSeen));
   EXPECT_TRUE(WaitForLog(log, "[0] connection closed"));
   const std::string local = "???:" + std::to_string(Port());
@@ -392,6 +401,8 @@ TEST_F(ClientTest, StopSavesEveryPlayerAndSaysGoodbye) {
 TEST_F(ClientTest, StopCutsFarewellsThatCannotDrain) {
   ServerTuning options;
   options.stopGrace = 100ms;
+  // Only the stop may end Bob, however long the test takes to get there.
+  options.writeTimeout = 1h;
   Start(std::move(options));
   auto bob = Enter("Bob", 2048);
   std::string looks;

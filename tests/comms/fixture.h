@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -51,7 +52,7 @@ class Peer {
   // Connects to 127.0.0.1:`port`; a `receiveBuffer` above zero shrinks the socket's receive
   // buffer first, so that a peer that stops reading stalls the server soon.
   explicit Peer(std::uint16_t port, int receiveBuffer = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (receiveBuffer > 0) {
       ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     }
@@ -61,7 +62,22 @@ class Peer {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    // The connection is made without waiting in connect: a connect that waits looks again once
+    // the handshake is over, and had this thread been slow to run by then, a server that
+    // answers and resets at once (a refusal) would have made it fail and drop the answer.
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
+        errno == EINPROGRESS) {
+      pollfd p{fd_, POLLOUT, 0};
+      const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+      while (::poll(&p, 1, 100) == 0 && std::chrono::steady_clock::now() < deadline) {
+      }
+      int error = 0;
+      socklen_t length = sizeof error;
+      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+      // Reset after it was made (the answer still to be read), it was made all the same.
+      connected_ = p.revents != 0 && (error == 0 || error == ECONNRESET || error == EPIPE);
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     sockaddr_in local{};
     socklen_t len = sizeof local;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len);

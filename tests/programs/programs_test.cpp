@@ -1,9 +1,11 @@
 // The built programs, run as a user runs them.
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +18,14 @@
 #include <utility>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -31,6 +36,20 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing_support::TempDir;
+
+// How long anything may take before a test gives up on it: only a hang runs into it.
+constexpr std::chrono::seconds hangGuard{60};
+
+// Waits until `done` holds, looking again every few milliseconds; false after the hang guard.
+template <typename Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 struct Outcome {
   int status = -1;  // exit status, or -1
@@ -88,14 +107,23 @@ class Child {
     in_ = -1;
   }
 
-  // Reads output until standard error holds `text` or `timeout` passes.
-  bool WaitForError(const std::string& text, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (run_.err.find(text) == std::string::npos) {
+  // Reads output until `done` holds for what standard error holds; false if the program
+  // closes its output first or the hang guard passes.
+  template <typename Done>
+  bool WaitForErrorMatching(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+    while (!done(run_.err)) {
       if (std::chrono::steady_clock::now() > deadline || !pump(100)) return false;
     }
     return true;
   }
+  bool WaitForError(const std::string& text) {
+    return WaitForErrorMatching(
+        [&](const std::string& err) { return err.find(text) != std::string::npos; });
+  }
+  // Reads whatever output is there, without waiting: a program whose pipes are full would
+  // stop at its next log line.
+  void ReadAvailable() { pump(0); }
 
   Outcome Finish() {
     if (in_ >= 0) {
@@ -112,6 +140,7 @@ class Child {
   }
 
   void Signal(int sig) { kill(pid_, sig); }
+  pid_t Pid() const { return pid_; }
 
   // What standard error holds so far.
   const std::string& Err() const { return run_.err; }
@@ -199,15 +228,16 @@ TEST(JarfmtTest, UnreadableFileAndBadArguments) {
 // The port a started server logs in "Accepting connections on: host:port"; 0 if none.
 int listeningPort(Child& server) {
   const std::string accepting = "Accepting connections on: ";
-  if (!server.WaitForError(accepting, std::chrono::seconds(20))) return 0;
-  const std::size_t at = server.Err().find(accepting);
-  while (server.Err().find('\n', at) == std::string::npos) {
-    if (!server.WaitForError(accepting + "\x01", std::chrono::seconds(1))) break;
-  }
+  const auto wholeLine = [&](const std::string& err) {
+    const std::size_t at = err.find(accepting);
+    return at != std::string::npos && err.find('\n', at) != std::string::npos;
+  };
+  if (!server.WaitForErrorMatching(wholeLine)) return 0;
   const std::string& err = server.Err();
+  const std::size_t at = err.find(accepting);
   const std::size_t end = err.find('\n', at);
   const std::size_t colon = err.rfind(':', end);
-  if (end == std::string::npos || colon == std::string::npos || colon < at) return 0;
+  if (colon == std::string::npos || colon < at) return 0;
   return std::atoi(err.substr(colon + 1, end - colon - 1).c_str());
 }
 
@@ -232,7 +262,7 @@ TEST(ServerTest, StartsReadsItsConfigurationAndStopsOnSignal) {
   dir.Write("config.kvz", "Server.Port: 0\nStats.Rate: fast\n\nHello\n%%\n");
   for (int sig : {SIGTERM, SIGINT}) {
     Child server({bin("brenmor")}, {"BRENMOR_DIR=" + dir.Path().string()});
-    ASSERT_TRUE(server.WaitForError("Switching to short log format.", std::chrono::seconds(20)));
+    ASSERT_TRUE(server.WaitForError("Switching to short log format."));
     server.Signal(sig);
     const Outcome run = server.Finish();
     EXPECT_EQ(run.status, 0);
@@ -287,6 +317,54 @@ TEST(ServerTest, AListenerThatCannotStartEndsTheServer) {
   EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Server stopped")));
 }
 
+// The kernel's queues for the server's end of the TCP connection 127.0.0.1:`serverPort` <-
+// 127.0.0.1:`clientPort`, from /proc/net/tcp: the bytes not yet taken by the peer and those
+// not yet read by the server. Nothing while the connection is not (or no longer) established.
+struct SocketQueues {
+  unsigned long unacknowledged = 0;
+  unsigned long unread = 0;
+  bool operator==(const SocketQueues&) const = default;
+};
+std::optional<SocketQueues> serverEnd(int serverPort, int clientPort) {
+  const unsigned loopback = htonl(INADDR_LOOPBACK);  // as the table prints an address
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0;
+    SocketQueues q;
+    if (std::sscanf(line.c_str(), " %*u: %x:%x %x:%x %x %lx:%lx", &localAddress, &localPort,
+                    &remoteAddress, &remotePort, &state, &q.unacknowledged, &q.unread) != 7) {
+      continue;
+    }
+    constexpr unsigned established = 1;
+    if (localAddress == loopback && remoteAddress == loopback &&
+        localPort == static_cast<unsigned>(serverPort) &&
+        remotePort == static_cast<unsigned>(clientPort) && state == established) {
+      return q;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether every thread of process `pid` is asleep (state S in its /proc stat) as each is looked
+// at in turn.
+bool everyThreadSleeps(pid_t pid) {
+  std::error_code ec;
+  std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", ec);
+  if (ec) return false;
+  for (; task != std::filesystem::directory_iterator(); task.increment(ec)) {
+    if (ec) return false;
+    std::ifstream in(task->path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "tid (name) S ...": the name may hold anything, so the state follows its last ')'.
+    const std::size_t name = stat.rfind(')');
+    if (name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] != 'S') return false;
+  }
+  return !ec;
+}
+
 TEST(ServerTest, ASecondSignalEndsTheServerAtOnce) {
   TempDir dir;
   copyShipped(dir);
@@ -302,13 +380,40 @@ TEST(ServerTest, ASecondSignalEndsTheServerAtOnce) {
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+  const int clientPort = ntohs(local.sin_port);
+  // Served: the account prompt arrives (and is read; nothing after it is).
+  std::string greeting;
+  ASSERT_TRUE(eventually([&] {
+    char buf[512];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) greeting.append(buf, static_cast<std::size_t>(n));
+    return greeting.find("enter QUIT to") != std::string::npos;
+  })) << greeting;
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += "someone\nwrong\n";
   ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(lines.size()));
+  // Only a server whose output cannot be written any more holds its stop for the farewell (for
+  // the few seconds of its grace); one that has room writes it and is gone before a second
+  // signal can come. It is stuck once it leaves some of the input unread while every one of its
+  // threads sleeps: it waits for room for its output, not for the input that is there.
+  const auto stuck = [&] {
+    server.ReadAvailable();
+    int unsent = 0;
+    if (::ioctl(fd, SIOCOUTQ, &unsent) != 0) return false;
+    const std::optional<SocketQueues> before = serverEnd(port, clientPort);
+    if (!before || before->unread == 0 || !everyThreadSleeps(server.Pid())) return false;
+    int unsentAfter = 0;
+    // Nothing was read meanwhile: the same bytes arrived, the same wait to be read.
+    return ::ioctl(fd, SIOCOUTQ, &unsentAfter) == 0 && unsentAfter == unsent &&
+           serverEnd(port, clientPort) == before;
+  };
+  ASSERT_TRUE(eventually(stuck)) << server.Err();
   server.Signal(SIGTERM);
-  ASSERT_TRUE(
-      server.WaitForError("Server stopping: closing 1 connections", std::chrono::seconds(20)));
+  ASSERT_TRUE(server.WaitForError("Server stopping: closing 1 connections"));
   server.Signal(SIGTERM);
   const Outcome run = server.Finish();
   ::close(fd);
