@@ -12,6 +12,7 @@
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
 #include "recordjar/recordjar.h"
+#include "recordjar/files.h"
 #include "text/color.h"
 #include "text/quote.h"
 #include "text/unfold.h"
@@ -23,54 +24,8 @@ namespace {
 // The free text of a help record is its body.
 constexpr std::string_view textField = "TEXT";
 
-struct fileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
 
-// The whole file into `out`; false, with the reason logged, when it cannot be read or is
-// larger than a help file may be.
-bool readFile(const std::filesystem::path& path, const std::string& base, std::string& out) {
-  std::unique_ptr<std::FILE, fileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (f == nullptr) {
-    logging::Printf("Error loading help {}: {}", base, std::strerror(errno));
-    return false;
-  }
-  char chunk[64 * 1024];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    if (out.size() + n > maxFileBytes) {
-      logging::Printf("Error loading help {}: file too large", base);
-      return false;
-    }
-    out.append(chunk, n);
-  }
-  if (std::ferror(f.get()) != 0) {
-    logging::Printf("Error loading help {}: {}", base, std::strerror(errno));
-    return false;
-  }
-  if (std::fclose(f.release()) != 0) {
-    logging::Printf("Error closing help {}: {}", base, std::strerror(errno));
-    return false;
-  }
-  return true;
-}
 
-// The help files of `dir` in the order of their names; none when it cannot be read.
-std::vector<std::filesystem::path> helpFiles(const std::filesystem::path& dir) {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::filesystem::path& path = it->path();
-    if (!path.filename().string().ends_with(".kvz")) continue;
-    if (!it->is_regular_file(error)) continue;
-    files.push_back(path);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // Where a record is, for log lines: "Help start.kvz [Record 2]".
 std::string place(std::string_view file, std::size_t record) {
@@ -240,15 +195,17 @@ Loaded LoadFrom(const std::filesystem::path& dataDir) {
   Loaded loaded;
   const std::filesystem::path dir = dataDir / "help";
   logging::Printf("Loading help");
-  for (const std::filesystem::path& path : helpFiles(dir)) {
+  for (const std::filesystem::path& path : recordjar::JarFiles(dir)) {
     const std::string base = path.filename().string();
-    std::string bytes;
     ++loaded.files;
-    if (!readFile(path, base, bytes)) {
+    const recordjar::WholeFile read = recordjar::ReadWhole(path, maxFileBytes);
+    if (!read.ok) {
+      logging::Printf("Error {} help {}: {}", read.closing ? "closing" : "loading", base,
+                      read.error);
       ++loaded.problems;
       continue;
     }
-    const Topics::Added added = loaded.topics.Add(base, bytes);
+    const Topics::Added added = loaded.topics.Add(base, read.bytes);
     loaded.problems += added.problems;
     logging::Printf("Loaded help {}: {} topics", base, added.topics);
   }

@@ -18,6 +18,7 @@
 #include "attr/direction.h"
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
+#include "recordjar/files.h"
 #include "recordjar/recordjar.h"
 
 namespace zones {
@@ -53,18 +54,6 @@ struct zoneFiles {
   std::map<std::string, record> templates;
 };
 
-std::vector<std::filesystem::path> zoneFileList(const std::filesystem::path& dir) {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
-    if (!it->path().filename().string().ends_with(".kvz")) continue;
-    if (!it->is_regular_file(error)) continue;
-    files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 std::string readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -86,7 +75,7 @@ std::optional<attr::Direction> directionOf(std::string_view word) {
 class linter {
  public:
   explicit linter(const std::filesystem::path& dataDir) {
-    for (const std::filesystem::path& path : zoneFileList(dataDir / "zones")) read(path);
+    for (const std::filesystem::path& path : recordjar::JarFiles(dataDir / "zones")) read(path);
     for (auto& [zoneRef, z] : zones_) linkExits(zoneRef, z);
     for (auto& [zoneRef, z] : zones_) linkZones(z);
   }

@@ -9,6 +9,7 @@
 #include "attr/inventory.h"
 #include "config/config.h"
 #include "log/log.h"
+#include "recordjar/files.h"
 #include "zones/link.h"
 #include "zones/parallel.h"
 
@@ -16,21 +17,6 @@ namespace zones {
 
 namespace {
 
-// The zone files of `dir` in the order of their names; none when the directory cannot be
-// read.
-std::vector<std::filesystem::path> zoneFiles(const std::filesystem::path& dir) {
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::filesystem::path& path = it->path();
-    if (!path.filename().string().ends_with(".kvz")) continue;
-    if (!it->is_regular_file(error)) continue;
-    files.push_back(path);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 std::size_t countInside(const has::Inventory& inventory, std::size_t depth = 0) {
   std::size_t n = 0;
@@ -119,7 +105,7 @@ std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir) {
 
   // The zones are read and assembled side by side, each logging into a Deferred of its own;
   // then, in the order of the files, each gets its reference and its log goes out.
-  const std::vector<std::filesystem::path> files = zoneFiles(dir);
+  const std::vector<std::filesystem::path> files = recordjar::JarFiles(dir);
   std::vector<zone> loaded(files.size());
   std::vector<std::vector<logging::Line>> logs = forEachLoggedInParallel(
       files.size(),

@@ -8,6 +8,7 @@
 #include "attr/exits.h"
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
+#include "recordjar/files.h"
 #include "recordjar/recordjar.h"
 #include "text/color.h"
 #include "text/unfold.h"
@@ -18,41 +19,7 @@ namespace zones {
 namespace {
 
 // A zone file larger than this is refused rather than read whole into memory.
-constexpr long maxFileBytes = 256L * 1024 * 1024;
-
-struct fileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-
-// The whole file, or an error text. Closing is checked, as a failed close can mean that
-// what was read is not what is on disk.
-bool readFile(const std::filesystem::path& path, const std::string& base, std::string& out) {
-  std::unique_ptr<std::FILE, fileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (f == nullptr) {
-    logging::Printf("Error loading {}: {}", base, std::strerror(errno));
-    return false;
-  }
-  char chunk[64 * 1024];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    if (out.size() + n > static_cast<std::size_t>(maxFileBytes)) {
-      logging::Printf("Error loading {}: {}", base, "file too large");
-      return false;
-    }
-    out.append(chunk, n);
-  }
-  if (std::ferror(f.get()) != 0) {
-    logging::Printf("Error loading {}: {}", base, std::strerror(errno));
-    return false;
-  }
-  if (std::fclose(f.release()) != 0) {
-    logging::Printf("Error closing {}: {}", base, std::strerror(errno));
-    return false;
-  }
-  return true;
-}
+constexpr std::size_t maxFileBytes = 256UL * 1024 * 1024;
 
 // Files a Thing under its reference; a duplicate replaces the earlier one, which is freed so
 // that nothing it registered (a start location, say) outlives it.
@@ -72,7 +39,14 @@ zone loadZone(const std::filesystem::path& path, const std::string& defaultRef) 
   z.name = "Unknown";
 
   std::string bytes;
-  if (!readFile(path, base, bytes)) return z;
+  {
+    recordjar::WholeFile read = recordjar::ReadWhole(path, maxFileBytes);
+    if (!read.ok) {
+      logging::Printf("Error {} {}: {}", read.closing ? "closing" : "loading", base, read.error);
+      return z;
+    }
+    bytes = std::move(read.bytes);
+  }
   recordjar::Jar jar = recordjar::Read(std::string_view(bytes), "description");
   bytes = {};
   if (jar.empty()) {
