@@ -181,7 +181,7 @@ void account::write() {
   fe_.player = attr::Thing::New(
       {attr::NewName(name_), attr::NewAlias({name_, "PLAYER"}), attr::NewGender(gender_),
        attr::NewDescription("This is an adventurer, just like you!"), attr::NewInventory(),
-       attr::NewHealth(30, 30, 2, std::chrono::seconds(10)), attr::NewPlayerBody(), attribute});
+       attr::NewHealth(), attr::NewPlayerBody(), attribute});
 
   // The new player is in no location yet: its file is written at once, and the message goes
   // straight to the player.

@@ -137,7 +137,7 @@ void upgrade(attr::Thing& player) {
     player.Add(attr::NewAlias(words));
   }
   if (!player.HasAttr<has::Health>()) {
-    player.Add(attr::NewHealth(30, 30, 2, std::chrono::seconds(10)));
+    player.Add(attr::NewHealth());
   }
   if (!player.HasAttr<has::Body>()) player.Add(attr::NewPlayerBody());
   // A player who could never carry anything is of no use: a damaged file lost the field.
