@@ -1,7 +1,10 @@
 // Bytes from the network as a connection reads them: telnet parsing (negotiation cut
-// anywhere, subnegotiations of any length, compression asked for) and then the cleaning of
-// each line. Neither may crash, write past the line, or leave a byte that cleaning keeps out:
-// control bytes, C1 controls and invalid UTF-8.
+// anywhere, subnegotiations of any length, options asked for and refused over and over,
+// terminal-type answers asked for or not, MSSP asked for again and again, compression asked
+// for) and then the cleaning of each line. Neither may crash, write past the line, or leave a
+// byte that cleaning keeps out: control bytes, C1 controls and invalid UTF-8. Telnet may
+// answer no more than a refusal per three bytes received, one MSSP table and three
+// terminal-type questions, and keep no longer a client name or terminal type than it allows.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,16 +17,33 @@
 #include "comms/telnet.h"
 #include "text/unicode.h"
 
+namespace {
+
+std::vector<comms::StatusVariable> status() {
+  return {{"NAME", "Fuzz \xFF\x01\x02"}, {"PLAYERS", "3"}, {"SSL", "0"}};
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const char> in(reinterpret_cast<const char*>(data), size);
-  comms::Telnet telnet(80);
+  comms::Telnet telnet(80, status);
   telnet.Start();
+  static_cast<void>(telnet.TakeOutput());
+  comms::Telnet withTable(80, status);
+  char none[3];
+  withTable.Receive(std::string_view("\xFF\xFD\x46"), none);
+  const std::size_t table = withTable.TakeOutput().size();
   std::vector<char> received(size + 1);
   // Fed in two pieces, as the network may cut it anywhere.
   const std::size_t half = size / 2;
   std::size_t n = telnet.Receive(in.first(half), received);
   n += telnet.Receive(in.subspan(half), std::span<char>(received).subspan(n));
   if (n > size) __builtin_trap();
+  // At most: a 3-byte refusal for each 3-byte request, the table, three 6-byte questions.
+  if (telnet.TakeOutput().size() > size + table + 3 * 6) __builtin_trap();
+  if (telnet.ClientName().size() > comms::Telnet::maxTerminalName) __builtin_trap();
+  if (telnet.TerminalType().size() > comms::Telnet::maxTerminalName) __builtin_trap();
   telnet.HideInput(true);
   telnet.HideInput(false);
   static_cast<void>(telnet.TakeOutput());

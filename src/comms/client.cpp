@@ -12,6 +12,7 @@
 
 #include "comms/clean.h"
 #include "comms/redact.h"
+#include "comms/status.h"
 #include "config/config.h"
 #include "frontend/frontend.h"
 
@@ -62,7 +63,7 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
   wake_.emplace(ex);
   writerDone_.emplace(ex);
   room_.emplace(ex);
-  if (telnetOn_) telnet_ = std::make_unique<Telnet>(static_cast<int>(termColumns));
+  if (telnetOn_) telnet_ = std::make_unique<Telnet>(static_cast<int>(termColumns), ServerStatus);
 }
 
 client::~client() = default;

@@ -3,7 +3,9 @@
 // time-out, cleans each line and hands it to its front end at the connection's pace, writes
 // output folded to the terminal width, and closes with the right farewells and log lines. With
 // Server.Telnet it speaks telnet to MUD clients: it hides passwords, marks the end of every
-// prompt and folds to the width the client reports. The bytes travel over a Transport.
+// prompt, folds to the width the client reports, learns the client's name and abilities
+// (logging the name once) and tells MUD listings about the server. The bytes travel over a
+// Transport.
 //
 // Output never waits on the network: Write folds the bytes, appends them to the client's
 // bounded output queue and returns; the client's writer drains the queue, one write in flight
@@ -193,10 +195,13 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   std::array<char, inputBuffer> line_{};  // the line being put together
   std::size_t have_ = 0;                  // bytes of line_ in use
   bool discarding_ = false;               // skipping the rest of a line too long
+  bool clientNamed_ = false;              // the client's name (TTYPE) has been logged
 
   // What Write reads on any thread, mirrored from the telnet state.
   std::atomic<int> columns_{static_cast<int>(termColumns)};
   std::atomic<bool> eor_{false};
+  // The client's abilities (the MTTS bits, comms::mtts), for output to suit them.
+  std::atomic<std::uint32_t> abilities_{0};
 
   mutable threads::Mutex mu_;
   std::optional<ConnectionError> err_ GUARDED_BY(mu_);

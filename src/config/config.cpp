@@ -54,6 +54,8 @@ const std::unordered_map<std::string_view, Setter>& settingsTable() {
        [](std::string_view v) { Server.CommandRate = decode::Integer(v); }},
       {"SERVER.COMMANDBURST",
        [](std::string_view v) { Server.CommandBurst = decode::Integer(v); }},
+      {"SERVER.NAME", [](std::string_view v) { Server.Name = text::TrimSpace(v); }},
+      {"SERVER.CONTACT", [](std::string_view v) { Server.Contact = text::TrimSpace(v); }},
       {"QUOTA.WINDOW", [](std::string_view v) { Quota.Window = decode::Duration(v); }},
       {"QUOTA.TIMEOUT", [](std::string_view v) { Quota.Timeout = decode::Duration(v); }},
       {"QUOTA.STATS", [](std::string_view v) { Quota.Stats = decode::Duration(v); }},

@@ -29,6 +29,8 @@ struct ServerSettings {
   // Input lines a connection may run a second, after a burst of CommandBurst; 0: no limit.
   std::int64_t CommandRate = 20;
   std::int64_t CommandBurst = 40;
+  std::string Name = "Brenmor";  // the server's name, as MSSP tells MUD listings
+  std::string Contact;           // how to reach the server's keepers, as MSSP tells it
 };
 
 // Per-address connection quotas; all zero switches them off.

@@ -51,6 +51,12 @@ World*& processWorld() {
   return world;
 }
 
+// Its counts, taken as soon as it is assembled, before any player is let in.
+Summary& processSummary() {
+  static Summary summary;
+  return summary;
+}
+
 // Frees the zone's locations, and so everything in them.
 void freeLocations(zone& z) {
   for (auto& [lr, location] : z.locations) location.thing->Free();
@@ -138,7 +144,13 @@ std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir) {
 }
 
 void Load() {
-  processWorld() = LoadFrom(config::Server.DataDir).release();
+  World* world = LoadFrom(config::Server.DataDir).release();
+  processWorld() = world;
+  processSummary() = {world->zones.size(), world->LocationCount(), world->PlacedCount()};
+}
+
+Summary Loaded() {
+  return processSummary();
 }
 
 bool IsProblem(std::string_view message) {

@@ -46,8 +46,18 @@ class World {
 std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir);
 
 // Loads the world from the data directory of the settings into the process-wide world,
-// which stays for the life of the process. Start-up only.
+// which stays for the life of the process, and counts it. Start-up only.
 void Load();
+
+// The size of a world as zonecheck's summary and MSSP tell it.
+struct Summary {
+  std::size_t zones = 0;
+  std::size_t locations = 0;
+  std::size_t placed = 0;  // Things inside the locations, at any depth
+};
+// The process-wide world's, counted when Load had assembled it and fixed afterwards (so read
+// without locks); all zero before Load.
+Summary Loaded();
 
 // Whether a log line of the loader reports a problem in the files, rather than its progress.
 bool IsProblem(std::string_view message);

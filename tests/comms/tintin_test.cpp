@@ -209,6 +209,8 @@ TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
   const std::string log = server.Log();
   EXPECT_THAT(log, HasSubstr("] New account created: "));
   EXPECT_THAT(log, HasSubstr("Server stopped: 0 players saved\n"));
+  // It told its name when asked (TTYPE), and the name was logged without the address.
+  EXPECT_THAT(log, HasSubstr("] client: TINTIN++\n"));
   EXPECT_THAT(log, Not(HasSubstr("127.0.0.1:" + std::to_string(port) + "->")));
 }
 

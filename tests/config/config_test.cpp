@@ -148,6 +148,15 @@ TEST_F(ConfigTest, AppliesTheFirstRecord) {
   EXPECT_FALSE(fs::exists(dir_.Path() / "check.tmp"));
 }
 
+TEST_F(ConfigTest, NamesTheServerForListings) {
+  loadFile("// nothing but a comment\n");
+  EXPECT_EQ(Server.Name, "Brenmor");
+  EXPECT_EQ(Server.Contact, "");
+  loadFile("Server.Name:  The Vale of Wend \nserver.contact: keeper@example.org\n");
+  EXPECT_EQ(Server.Name, "The Vale of Wend");
+  EXPECT_EQ(Server.Contact, "keeper@example.org");
+}
+
 TEST_F(ConfigTest, SwitchesToTheShortFormatLast) {
   loadFile("Server.Port: 4001\n");
   EXPECT_EQ(logging::CurrentFormat(), logging::Format::Short);

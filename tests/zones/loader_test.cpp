@@ -23,6 +23,8 @@
 #include "attr/thing.h"
 #include "attr/vetoes.h"
 #include "attr/writing.h"
+#include "config/config.h"
+#include "config/testing.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "zones/world.h"
@@ -174,6 +176,17 @@ TEST_F(PlacementTest, OnlyLocationsAndCopiesRemain) {
   EXPECT_EQ(world->LocationCount(), 2u);
   EXPECT_EQ(world->PlacedCount(), 5u);
   EXPECT_THAT(world->zones.at("FARM").store, IsEmpty());
+}
+
+TEST_F(PlacementTest, TheServersWorldIsCountedAsItLoads) {
+  // The process-wide world, which stays loaded for the rest of this program.
+  config::Server.DataDir = dir.Path().string();
+  Load();
+  config::ResetDefaults();
+  const Summary counted = Loaded();
+  EXPECT_EQ(counted.zones, 1u);
+  EXPECT_EQ(counted.locations, 2u);
+  EXPECT_EQ(counted.placed, 5u);
 }
 
 TEST_F(LoaderTest, ColourPlaceholdersInTextsBecomeCodes) {

@@ -6,10 +6,6 @@
 #include "cmd/state.h"
 #include "message/buffer.h"
 
-#ifndef BRENMOR_COMMIT
-#define BRENMOR_COMMIT ""
-#endif
-
 namespace cmd::handlers {
 namespace {
 
@@ -31,8 +27,6 @@ std::string releaseText() {
 }
 
 }  // namespace
-
-const std::string commit = std::string_view(BRENMOR_COMMIT).empty() ? "unknown" : BRENMOR_COMMIT;
 
 void version::process(state& s) {
   message::SendInfo(s.msg.Actor.get(), "Version ", commit, ", built with ", toolchain, " version ",

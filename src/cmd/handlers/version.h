@@ -4,11 +4,12 @@
 #include <string>
 
 #include "cmd/handler.h"
+#include "config/release.h"
 
 namespace cmd::handlers {
 
-// The release identifier, fixed when the server is built; "unknown" when the build had none.
-extern const std::string commit;
+// The release identifier (config/release.h).
+using config::commit;
 
 class version final : public handler {
  public:
