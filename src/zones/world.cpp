@@ -6,6 +6,7 @@
 #include <array>
 #include <system_error>
 
+#include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "config/config.h"
 #include "log/log.h"
@@ -78,7 +79,11 @@ std::size_t World::PlacedCount() const {
   std::size_t n = 0;
   for (const auto& [ref, z] : zones) {
     for (const auto& [lr, location] : z.locations) {
-      n += countInside(attr::FindInventory(*location.thing));
+      // The world's events run from the moment it is loaded: the count holds the lock of
+      // each place it counts, as a command would.
+      has::Inventory& inventory = attr::FindInventory(*location.thing);
+      const attr::HeldLocks lock(inventory);
+      n += countInside(inventory);
     }
   }
   return n;
