@@ -29,6 +29,11 @@ struct ServerSettings {
   // Input lines a connection may run a second, after a burst of CommandBurst; 0: no limit.
   std::int64_t CommandRate = 20;
   std::int64_t CommandBurst = 40;
+  // The TLS listener: off while TLSPort is empty. The certificate (chain) and key are PEM
+  // files, relative to DataDir unless absolute.
+  std::string TLSPort;
+  std::string TLSCertificate = "tls/cert.pem";
+  std::string TLSKey = "tls/key.pem";
 };
 
 // Per-address connection quotas; all zero switches them off.
