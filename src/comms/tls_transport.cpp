@@ -70,6 +70,10 @@ std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificat
   SSL_CTX_set_cipher_list(native, "HIGH:!aNULL:!kRSA:!PSK:!SRP:!MD5:!RC4:!3DES");
   // An idle player's connection gives its read and write buffers back between records.
   SSL_CTX_set_mode(native, SSL_MODE_RELEASE_BUFFERS);
+  // No session tickets: a player's session is long and one full handshake cheap, and the
+  // tickets, sent after the handshake, would hold the greeting back behind the small-write
+  // coalescing of the socket until the client acknowledged them.
+  SSL_CTX_set_num_tickets(native, 0);
   asio::error_code ec;
   if (std::string why = unreadable(certificate); !why.empty()) {
     logging::Printf("Error loading TLS certificate: {}: {}", certificate, why);
