@@ -1,8 +1,14 @@
-// TLS handshakes a second against the real listener on 127.0.0.1: every client thread
-// connects, shakes hands (a full handshake, TLS 1.3, ECDSA P-256 certificate, no resumption),
-// waits for the greeting's first bytes and drops the connection. The clients share the
-// machine with the server, so the figure is a floor for the server alone. Items per second
-// is handshakes a second.
+// TLS against the real listener on 127.0.0.1.
+//
+// BM_TlsHandshake: every client thread connects, shakes hands (a full handshake, TLS 1.3,
+// ECDSA P-256 certificate, no resumption), waits for the greeting's first bytes and drops the
+// connection. The clients share the machine with the server, so the figure is a floor for the
+// server alone. Items per second is handshakes a second.
+//
+// BM_IdlePlayerMemory/<tls>: the growth of the resident set per connection left idle at the
+// login prompt, plain (0) or TLS (1). The client end keeps only its socket (its TLS state is
+// freed), so the growth is the server's. Memory freed by one run is reused by the next, so
+// run each alone (--benchmark_filter=IdlePlayerMemory/1) for its figure.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -13,6 +19,9 @@
 #include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <vector>
 
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +126,74 @@ void BM_TlsHandshake(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["failed"] = static_cast<double>(failed);
 }
+// The resident set, in bytes.
+std::int64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A connection at the login prompt, its client end holding the socket alone; -1 on failure.
+int idlePlayer(SSL_CTX* ctx, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  char byte = 0;
+  if (ok && ctx != nullptr) {
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    ok = SSL_connect(ssl) == 1 && SSL_read(ssl, &byte, 1) == 1;
+    SSL_free(ssl);
+  } else if (ok) {
+    ok = ::recv(fd, &byte, 1, 0) == 1;
+  }
+  if (!ok) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void BM_IdlePlayerMemory(benchmark::State& state) {
+  tlsServer& s = theServer();
+  if (s.server == nullptr || s.server->TlsPort() == 0) {
+    state.SkipWithError("no TLS listener");
+    return;
+  }
+  const bool tls = state.range(0) != 0;
+  // Two descriptors a player in this one process.
+  constexpr int players = 5000;
+  comms::RaiseFileLimit(2 * players);
+  SSL_CTX* ctx = tls ? SSL_CTX_new(TLS_client_method()) : nullptr;
+  const std::uint16_t port = tls ? s.server->TlsPort() : s.server->Port();
+  for (auto _ : state) {
+    std::vector<int> fds;
+    fds.reserve(players);
+    const std::int64_t before = residentBytes();
+    for (int i = 0; i < players; ++i) {
+      const int fd = idlePlayer(ctx, port);
+      if (fd < 0) break;
+      fds.push_back(fd);
+    }
+    const std::int64_t after = residentBytes();
+    state.counters["players"] = static_cast<double>(fds.size());
+    state.counters["bytes_per_player"] =
+        fds.empty() ? 0.0 : static_cast<double>(after - before) / static_cast<double>(fds.size());
+    for (const int fd : fds) {
+      const linger abort{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      ::close(fd);
+    }
+  }
+  if (ctx != nullptr) SSL_CTX_free(ctx);
+}
+BENCHMARK(BM_IdlePlayerMemory)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
+
 BENCHMARK(BM_TlsHandshake)->ThreadRange(1, 32)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
