@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -289,8 +290,19 @@ class Server::impl {
         remote = EndpointText(socket.remote_endpoint(ignored));
       }
       asio::error_code ec;
-      std::unique_ptr<TlsTransport> transport = co_await TlsTransport::Accept(
-          std::move(socket), *tls_, context_->receiveBuffer, handshakeLimit(), ec);
+      auto shake =
+          std::make_shared<TlsHandshake>(std::move(socket), *tls_, context_->receiveBuffer);
+      {
+        const threads::MutexLock lock(mu_);
+        handshakes_.emplace(seq, shake);
+      }
+      // A stop that began before this handshake was listed has not cut it.
+      if (context_->stopping.load()) shake->Cancel();
+      std::unique_ptr<TlsTransport> transport = co_await shake->Run(handshakeLimit(), ec);
+      {
+        const threads::MutexLock lock(mu_);
+        handshakes_.erase(seq);
+      }
       if (transport == nullptr) {
         if (!context_->stopping.load()) {
           const std::string who = config::Server.LogClient ? remote : "client";
@@ -311,6 +323,11 @@ class Server::impl {
     }
   }
 
+  std::size_t handshakesUnderWay() const EXCLUDES(mu_) {
+    const threads::MutexLock lock(mu_);
+    return handshakes_.size();
+  }
+
   asio::awaitable<void> shutdown() {
     context_->stopping.store(true);
     asio::error_code ec;
@@ -319,9 +336,17 @@ class Server::impl {
     const auto clients = context_->All();
     logging::Printf("Server stopping: closing {} connections", clients.size());
     for (const auto& c : clients) c->Stop();
+    // Handshakes under way end at once; none becomes a client now that the stop has begun.
+    {
+      const threads::MutexLock lock(mu_);
+      for (const auto& entry : handshakes_) {
+        asio::post(entry.second->Executor(), [shake = entry.second] { shake->Cancel(); });
+      }
+    }
     asio::steady_timer timer(strand_);
     const auto cut = std::chrono::steady_clock::now() + tuning_.stopGrace;
-    while (context_->Count() > 0 && std::chrono::steady_clock::now() < cut) {
+    while ((context_->Count() > 0 || handshakesUnderWay() > 0) &&
+           std::chrono::steady_clock::now() < cut) {
       timer.expires_after(stopPoll);
       co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     }
@@ -356,7 +381,9 @@ class Server::impl {
   std::uint64_t seq_ = 0;                    // the next connection's sequence number
   std::optional<asio::signal_set> signals_;  // made by StopOnSignals before any stop
 
-  threads::Mutex mu_;
+  mutable threads::Mutex mu_;
+  // The TLS handshakes under way, by sequence number, for a stop to cut.
+  std::unordered_map<std::uint64_t, std::shared_ptr<TlsHandshake>> handshakes_ GUARDED_BY(mu_);
   std::condition_variable stoppedCv_;
   bool stopRequested_ GUARDED_BY(mu_) = false;
   bool stopped_ GUARDED_BY(mu_) = false;

@@ -31,8 +31,8 @@ std::string unreadable(const std::string& path) {
 
 }  // namespace
 
-struct TlsTransport::State {
-  State(tcp::socket socket, asio::ssl::context& tls)
+struct TlsState {
+  TlsState(tcp::socket socket, asio::ssl::context& tls)
       : stream(std::move(socket), tls),
         timer(stream.get_executor()),
         executor(stream.get_executor()) {}
@@ -43,6 +43,7 @@ struct TlsTransport::State {
   Endpoints ends;
   bool waiting = false;  // the timer guards a handshake or a close in flight
   bool timedOut = false;
+  bool cancelled = false;  // the handshake was cancelled
   // The TLS stream's operations take only terminal cancellation; a read is cancelled through
   // this, whatever the kind of cancellation its caller asks for.
   asio::cancellation_signal readCancel;
@@ -101,14 +102,31 @@ std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificat
   return tls;
 }
 
-asio::awaitable<std::unique_ptr<TlsTransport>> TlsTransport::Accept(tcp::socket socket,
-                                                                    asio::ssl::context& tls,
-                                                                    int receiveBuffer,
-                                                                    std::chrono::nanoseconds limit,
-                                                                    asio::error_code& ec) {
+TlsHandshake::TlsHandshake(tcp::socket socket, asio::ssl::context& tls, int receiveBuffer) {
   SetConnectionOptions(socket, receiveBuffer);
-  auto state = std::make_shared<State>(std::move(socket), tls);
-  state->ends = EndsOf(state->stream.next_layer());
+  state_ = std::make_shared<TlsState>(std::move(socket), tls);
+  state_->ends = EndsOf(state_->stream.next_layer());
+}
+
+asio::any_io_executor TlsHandshake::Executor() const {
+  return state_->executor;
+}
+
+void TlsHandshake::Cancel() {
+  state_->cancelled = true;
+  if (!state_->waiting) return;
+  asio::error_code ignored;
+  state_->stream.next_layer().cancel(ignored);
+}
+
+asio::awaitable<std::unique_ptr<TlsTransport>> TlsHandshake::Run(std::chrono::nanoseconds limit,
+                                                                 asio::error_code& ec) {
+  const std::shared_ptr<TlsState> state = state_;
+  if (state->cancelled) {
+    ec = asio::error::operation_aborted;
+    state->cut(true);
+    co_return nullptr;
+  }
   // A handshake never finished ends as an idle connection does: the timer cuts its socket.
   state->waiting = true;
   state->timer.expires_after(limit);
@@ -123,11 +141,12 @@ asio::awaitable<std::unique_ptr<TlsTransport>> TlsTransport::Accept(tcp::socket 
   state->waiting = false;
   state->timer.cancel();
   if (state->timedOut) ec = asio::error::timed_out;
+  if (state->cancelled) ec = asio::error::operation_aborted;
   if (ec) {
     state->cut(true);
     co_return nullptr;
   }
-  co_return std::unique_ptr<TlsTransport>(new TlsTransport(std::move(state)));
+  co_return std::make_unique<TlsTransport>(state);
 }
 
 asio::any_io_executor TlsTransport::Executor() const {
@@ -173,7 +192,7 @@ asio::error_code TlsTransport::Close(bool abortive) {
   }
   // The closing alert goes out in the background; the socket is cut when the peer answers
   // it, or when closeGrace has passed, so that a slow or vanished peer holds nothing long.
-  const std::shared_ptr<State> state = state_;
+  const std::shared_ptr<TlsState> state = state_;
   state->waiting = true;
   state->timer.expires_after(closeGrace);
   state->timer.async_wait([state](const asio::error_code& e) {

@@ -28,16 +28,33 @@ namespace comms {
 std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificate,
                                                    const std::string& key);
 
+class TlsTransport;
+
+// A TLS connection's stream and timer, shared with the handlers that may outlive its transport.
+struct TlsState;
+
+// The server's side of one handshake, on the executor of its socket.
+class TlsHandshake {
+ public:
+  // Takes `socket` over and sets its options; `receiveBuffer` is the receive buffer's size.
+  TlsHandshake(asio::ip::tcp::socket socket, asio::ssl::context& tls, int receiveBuffer);
+
+  asio::any_io_executor Executor() const;
+  // Shakes hands, waiting at most `limit`. Answers the transport, or nothing with `ec` set
+  // (asio::error::timed_out when the limit passed first) after cutting the socket. Once only.
+  asio::awaitable<std::unique_ptr<TlsTransport>> Run(std::chrono::nanoseconds limit,
+                                                     asio::error_code& ec);
+  // Ends the handshake at once, before or while Run waits; on the executor.
+  void Cancel();
+
+ private:
+  std::shared_ptr<TlsState> state_;
+};
+
 class TlsTransport final : public Transport {
  public:
-  // Sets the options of `socket` and shakes hands as the server, waiting at most `limit`.
-  // Answers the transport, or nothing with `ec` set: asio::error::timed_out when the limit
-  // passed first.
-  static asio::awaitable<std::unique_ptr<TlsTransport>> Accept(asio::ip::tcp::socket socket,
-                                                               asio::ssl::context& tls,
-                                                               int receiveBuffer,
-                                                               std::chrono::nanoseconds limit,
-                                                               asio::error_code& ec);
+  // Made by TlsHandshake.
+  explicit TlsTransport(std::shared_ptr<TlsState> state) : state_(std::move(state)) {}
 
   // Transport
   asio::any_io_executor Executor() const override;
@@ -53,11 +70,8 @@ class TlsTransport final : public Transport {
   // How long a close waits in the background for the peer's closing alert.
   static constexpr std::chrono::seconds closeGrace{2};
 
-  struct State;  // shared with the background close
-
  private:
-  explicit TlsTransport(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  std::shared_ptr<State> state_;
+  std::shared_ptr<TlsState> state_;  // shared with the background close
 };
 
 }  // namespace comms

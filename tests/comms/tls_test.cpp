@@ -165,6 +165,24 @@ TEST_F(TlsTest, AClientVanishingMidRecordClosesOnlyItself) {
   EXPECT_THAT(bob->Say("look", "Grass."), HasSubstr("Grass."));
 }
 
+TEST_F(TlsTest, AStopWithHandshakesAndClosesUnderWayEndsCleanly) {
+  Start();
+  // A handshake begun and never finished, one finished and at the prompt, one that has just
+  // quit and whose closing alert is still unanswered when the stop comes.
+  Peer silent(TlsPort());
+  ASSERT_TRUE(silent.Send(std::string("\x16\x03\x01\x02\x00\x01\x00", 7)));
+  auto waiting = ConnectTls();
+  auto leaving = ConnectTls();
+  leaving->Send("quit\n");
+  ASSERT_TRUE(leaving->ReadUntil(bye));
+  server->Stop();
+  const StopReport report = server->Wait();
+  EXPECT_EQ(report.failed, 0U);
+  EXPECT_TRUE(waiting->ReadToEnd());
+  EXPECT_TRUE(silent.ReadToEnd());
+  EXPECT_EQ(HandshakeLines(), 0U);
+}
+
 TEST_F(TlsTest, TheQuotaCountsBothPorts) {
   config::Quota.Window = 1min;
   std::atomic<std::int64_t> now{1'000'000'000'000'000'000};
