@@ -3,9 +3,12 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,7 +30,9 @@
 #include "comms/context.h"
 #include "comms/quota.h"
 #include "comms/server_tuning.h"
+#include "comms/status.h"
 #include "comms/tcp_transport.h"
+#include "comms/tls_transport.h"
 #include "config/config.h"
 #include "log/log.h"
 #include "message/buffer.h"
@@ -48,6 +53,19 @@ constexpr std::chrono::milliseconds stopPoll{10};
 // Descriptors the server needs besides its connections: the log, the world's and players'
 // files, the io_context's own.
 constexpr std::int64_t spareFiles = 64;
+
+// Server.IdleTimeout as a timer can take it, for the TLS handshake.
+std::chrono::nanoseconds handshakeLimit() {
+  constexpr std::chrono::nanoseconds longest = std::chrono::hours(24 * 365 * 100);
+  return std::clamp(config::Server.IdleTimeout, std::chrono::nanoseconds::zero(), longest);
+}
+
+// A TLS setting's file: relative to the data directory unless absolute.
+std::string dataFile(const std::string& path) {
+  const std::filesystem::path p(path);
+  if (p.is_absolute()) return path;
+  return (std::filesystem::path(config::Server.DataDir) / p).string();
+}
 
 // Refuses a connection over its quota: says why, then lets it go at once, without a
 // lingering close.
@@ -75,9 +93,12 @@ class Server::impl {
         contexts_(makeContexts(tuning_.threads)),
         strand_(asio::make_strand(*contexts_.front())) {
     if (!tuning_.now) tuning_.now = WallClock;
+    quota_.emplace(tuning_.now);
     if (!setUp()) return;
+    setUpTls();
     for (const auto& ioc : contexts_) work_.emplace_back(ioc->get_executor());
-    asio::co_spawn(strand_, acceptLoop(), asio::detached);
+    asio::co_spawn(strand_, acceptLoop(*acceptor_, false), asio::detached);
+    if (tlsAcceptor_) asio::co_spawn(strand_, acceptLoop(*tlsAcceptor_, true), asio::detached);
     for (const auto& ioc : contexts_) threads_.emplace_back([ioc = ioc.get()] { ioc->run(); });
   }
 
@@ -89,6 +110,7 @@ class Server::impl {
 
   bool Listening() const { return acceptor_.has_value(); }
   std::uint16_t Port() const { return port_; }
+  std::uint16_t TlsPort() const { return tlsPort_; }
 
   void StopOnSignals() {
     if (!Listening()) return;
@@ -152,25 +174,51 @@ class Server::impl {
   }
 
   bool setUp() {
+    std::optional<tcp::acceptor> acceptor = listen(opt_.port, "");
+    if (!acceptor) return false;
+    port_ = acceptor->local_endpoint().port();
+    acceptor_.emplace(std::move(*acceptor));
+    return true;
+  }
+
+  // The TLS listener, when Server.TLSPort asks for one: without a usable certificate and key
+  // (the log says which file is at fault), or its port, the plain listener serves alone.
+  void setUpTls() {
+    SetTlsPort(0);
+    if (config::Server.TLSPort.empty()) return;
+    tls_ = MakeTlsContext(dataFile(config::Server.TLSCertificate), dataFile(config::Server.TLSKey));
+    if (tls_ == nullptr) return;
+    std::optional<tcp::acceptor> acceptor = listen(config::Server.TLSPort, "TLS ");
+    if (!acceptor) {
+      tls_.reset();
+      return;
+    }
+    tlsPort_ = acceptor->local_endpoint().port();
+    tlsAcceptor_.emplace(std::move(*acceptor));
+    SetTlsPort(tlsPort_);
+  }
+
+  // An acceptor listening on opt_.host:`port`, or nothing after logging why not.
+  std::optional<tcp::acceptor> listen(const std::string& port, std::string_view kind) {
     // Hosts with a colon are IPv6 addresses, which need brackets before the port.
     const std::string address = opt_.host.find(':') != std::string::npos
-                                    ? "[" + opt_.host + "]:" + opt_.port
-                                    : opt_.host + ":" + opt_.port;
+                                    ? "[" + opt_.host + "]:" + port
+                                    : opt_.host + ":" + port;
     asio::error_code ec;
     tcp::resolver resolver(*contexts_.front());
     const auto flags = opt_.host.empty() ? tcp::resolver::passive : tcp::resolver::flags();
-    const auto found = resolver.resolve(opt_.host, opt_.port, flags, ec);
+    const auto found = resolver.resolve(opt_.host, port, flags, ec);
     if (ec || found.empty()) {
       if (!ec) ec = asio::error::host_not_found;
       logging::Printf("Error resolving local address: lookup {}: {}", address, ec.message());
-      return false;
+      return std::nullopt;
     }
     const tcp::endpoint endpoint = found.begin()->endpoint();
     tcp::acceptor acceptor(*contexts_.front());
     const auto failed = [&](std::string_view step) {
-      logging::Printf("Error setting up listener: listen tcp {}: {}: {}", EndpointText(endpoint),
-                      step, ec.message());
-      return false;
+      logging::Printf("Error setting up {}listener: listen tcp {}: {}: {}", kind,
+                      EndpointText(endpoint), step, ec.message());
+      return std::nullopt;
     };
     acceptor.open(endpoint.protocol(), ec);
     if (ec) return failed("socket");
@@ -181,22 +229,21 @@ class Server::impl {
     acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return failed("listen");
     const tcp::endpoint bound = acceptor.local_endpoint(ec);
-    port_ = bound.port();
-    logging::Printf("Accepting connections on: {}", EndpointText(bound));
-    acceptor_.emplace(std::move(acceptor));
-    return true;
+    logging::Printf("Accepting {}connections on: {}", kind, EndpointText(bound));
+    return std::optional<tcp::acceptor>(std::move(acceptor));
   }
 
-  asio::awaitable<void> acceptLoop() {
-    quota q(tuning_.now);
-    std::uint64_t seq = 0;
+  // Accepts on `acceptor` (the TLS one when `tls`) until the stop. Both loops run on strand_,
+  // so that one quota counts an address's connections to either port.
+  asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, bool tls) {
+    quota& q = *quota_;
     asio::steady_timer backoff(strand_);
     for (;;) {
       asio::error_code ec;
       // A connection lives on one event loop, which one thread runs: its handlers never run at
       // once, so it needs no strand of its own.
-      asio::io_context& home = *contexts_[seq % contexts_.size()];
-      tcp::socket socket = co_await acceptor_->async_accept(
+      asio::io_context& home = *contexts_[seq_ % contexts_.size()];
+      tcp::socket socket = co_await acceptor.async_accept(
           home.get_executor(), asio::redirect_error(asio::use_awaitable, ec));
       if (context_->stopping.load()) break;
       if (ec) {
@@ -212,14 +259,13 @@ class Server::impl {
           continue;
         }
       }
+      if (tls) {
+        // The handshake runs on the connection's own loop, never on this one.
+        asio::co_spawn(home, handshake(std::move(socket), seq_++), asio::detached);
+        continue;
+      }
       try {
-        std::shared_ptr<client> c = client::newClient(
-            std::make_unique<TcpTransport>(std::move(socket), context_->receiveBuffer), seq++,
-            context_);
-        context_->Add(c);
-        asio::co_spawn(c->Executor(), c->process(c), [](const std::exception_ptr& failure) {
-          if (failure != nullptr) std::rethrow_exception(failure);
-        });
+        serve(std::make_unique<TcpTransport>(std::move(socket), context_->receiveBuffer), seq_++);
       } catch (const std::exception& ex) {
         // Out of memory, most likely: this connection is lost, the listener goes on.
         logging::Printf("Error accepting connection: {}", ex.what());
@@ -227,16 +273,83 @@ class Server::impl {
     }
   }
 
+  // Gives `transport` a client and starts it; on strand_, so that a stop that has begun sees
+  // every client added before it.
+  void serve(std::unique_ptr<Transport> transport, std::uint64_t seq) {
+    std::shared_ptr<client> c = client::newClient(std::move(transport), seq, context_);
+    context_->Add(c);
+    asio::co_spawn(c->Executor(), c->process(c), [](const std::exception_ptr& failure) {
+      if (failure != nullptr) std::rethrow_exception(failure);
+    });
+  }
+
+  // Shakes hands with a TLS connection on its own loop, then serves it as any other. A
+  // handshake that fails or never finishes within Server.IdleTimeout costs one log line.
+  asio::awaitable<void> handshake(tcp::socket socket, std::uint64_t seq) {
+    try {
+      std::string remote;
+      {
+        asio::error_code ignored;
+        remote = EndpointText(socket.remote_endpoint(ignored));
+      }
+      asio::error_code ec;
+      auto shake =
+          std::make_shared<TlsHandshake>(std::move(socket), *tls_, context_->receiveBuffer);
+      {
+        const threads::MutexLock lock(mu_);
+        handshakes_.emplace(seq, shake);
+      }
+      // A stop that began before this handshake was listed has not cut it.
+      if (context_->stopping.load()) shake->Cancel();
+      std::unique_ptr<TlsTransport> transport = co_await shake->Run(handshakeLimit(), ec);
+      {
+        const threads::MutexLock lock(mu_);
+        handshakes_.erase(seq);
+      }
+      if (transport == nullptr) {
+        if (!context_->stopping.load()) {
+          const std::string who = config::Server.LogClient ? remote : "client";
+          logging::Printf("TLS handshake with {} failed: {}", who,
+                          ec == asio::error::timed_out ? "timed out" : ec.message());
+        }
+        co_return;
+      }
+      co_await asio::post(asio::bind_executor(strand_, asio::use_awaitable));
+      // Begun after the stop had closed every client, it closes at once.
+      if (context_->stopping.load()) {
+        transport->Close(true);
+        co_return;
+      }
+      serve(std::move(transport), seq);
+    } catch (const std::exception& ex) {
+      logging::Printf("Error accepting connection: {}", ex.what());
+    }
+  }
+
+  std::size_t handshakesUnderWay() const EXCLUDES(mu_) {
+    const threads::MutexLock lock(mu_);
+    return handshakes_.size();
+  }
+
   asio::awaitable<void> shutdown() {
     context_->stopping.store(true);
     asio::error_code ec;
     acceptor_->close(ec);
+    if (tlsAcceptor_) tlsAcceptor_->close(ec);
     const auto clients = context_->All();
     logging::Printf("Server stopping: closing {} connections", clients.size());
     for (const auto& c : clients) c->Stop();
+    // Handshakes under way end at once; none becomes a client now that the stop has begun.
+    {
+      const threads::MutexLock lock(mu_);
+      for (const auto& entry : handshakes_) {
+        asio::post(entry.second->Executor(), [shake = entry.second] { shake->Cancel(); });
+      }
+    }
     asio::steady_timer timer(strand_);
     const auto cut = std::chrono::steady_clock::now() + tuning_.stopGrace;
-    while (context_->Count() > 0 && std::chrono::steady_clock::now() < cut) {
+    while ((context_->Count() > 0 || handshakesUnderWay() > 0) &&
+           std::chrono::steady_clock::now() < cut) {
       timer.expires_after(stopPoll);
       co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     }
@@ -256,6 +369,8 @@ class Server::impl {
   ServerOptions opt_;
   ServerTuning tuning_;
   std::uint16_t port_ = 0;
+  std::uint16_t tlsPort_ = 0;                // 0: no TLS listener
+  std::shared_ptr<asio::ssl::context> tls_;  // made at start-up, read-only afterwards
   const std::shared_ptr<Context> context_;
   std::vector<std::thread> threads_;  // touched only by the owner's thread
 
@@ -264,10 +379,14 @@ class Server::impl {
   asio::strand<asio::io_context::executor_type> strand_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
   // Touched only on strand_ once the threads run.
-  std::optional<tcp::acceptor> acceptor_;
+  std::optional<tcp::acceptor> acceptor_, tlsAcceptor_;
+  std::optional<quota> quota_;               // one for both ports
+  std::uint64_t seq_ = 0;                    // the next connection's sequence number
   std::optional<asio::signal_set> signals_;  // made by StopOnSignals before any stop
 
-  threads::Mutex mu_;
+  mutable threads::Mutex mu_;
+  // The TLS handshakes under way, by sequence number, for a stop to cut.
+  std::unordered_map<std::uint64_t, std::shared_ptr<TlsHandshake>> handshakes_ GUARDED_BY(mu_);
   std::condition_variable stoppedCv_;
   bool stopRequested_ GUARDED_BY(mu_) = false;
   bool stopped_ GUARDED_BY(mu_) = false;
@@ -286,6 +405,10 @@ bool Server::Listening() const {
 
 std::uint16_t Server::Port() const {
   return impl_->Port();
+}
+
+std::uint16_t Server::TlsPort() const {
+  return impl_->TlsPort();
 }
 
 void Server::StopOnSignals() {

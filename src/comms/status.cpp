@@ -16,11 +16,17 @@ const std::int64_t startedAt = std::chrono::duration_cast<std::chrono::seconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count();
 
+std::atomic<std::uint16_t> tlsPort{0};
+
 const char* flag(bool on) {
   return on ? "1" : "0";
 }
 
 }  // namespace
+
+void SetTlsPort(std::uint16_t port) {
+  tlsPort.store(port, std::memory_order_relaxed);
+}
 
 std::vector<StatusVariable> ServerStatus() {
   const zones::Summary world = zones::Loaded();
@@ -41,7 +47,7 @@ std::vector<StatusVariable> ServerStatus() {
       {"UTF-8", flag(offered.utf8)},
       {"GMCP", flag(offered.gmcp)},
       {"MCCP", flag(offered.mccp)},
-      {"SSL", flag(offered.ssl)},
+      {"SSL", std::to_string(tlsPort.load(std::memory_order_relaxed))},
   };
 }
 

@@ -4,6 +4,8 @@
 //
 // Thread-safe: it reads settings and counts fixed at start-up and the player list.
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "comms/telnet.h"
@@ -17,9 +19,12 @@ struct Protocols {
   bool utf8 = true;
   bool gmcp = false;
   bool mccp = false;
-  bool ssl = false;
 };
 inline constexpr Protocols offered{};
+
+// The port TLS connections are served on, which MSSP's SSL reports ("0": none). The listener
+// sets it once its TLS acceptor listens, before any connection is taken.
+void SetTlsPort(std::uint16_t port);
 
 // The variables MSSP sends, in order.
 std::vector<StatusVariable> ServerStatus();

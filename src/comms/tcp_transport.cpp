@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include <fmt/format.h>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 namespace comms {
 
@@ -15,20 +15,31 @@ std::string EndpointText(const asio::ip::tcp::endpoint& e) {
   return fmt::format("{}:{}", a.to_string(), e.port());
 }
 
-TcpTransport::TcpTransport(asio::ip::tcp::socket socket, int receiveBuffer)
-    : socket_(std::move(socket)), executor_(socket_.get_executor()) {
+void SetConnectionOptions(asio::ip::tcp::socket& socket, int receiveBuffer) {
   // Failures leave the system's defaults, which serve as well.
   asio::error_code ec;
-  socket_.set_option(asio::socket_base::keep_alive(true), ec);
-  socket_.set_option(asio::socket_base::linger(true, 10), ec);
-  socket_.set_option(asio::ip::tcp::no_delay(false), ec);
+  socket.set_option(asio::socket_base::keep_alive(true), ec);
+  socket.set_option(asio::socket_base::linger(true, 10), ec);
+  socket.set_option(asio::ip::tcp::no_delay(false), ec);
   // The send buffer is the kernel's to size: autotuning lets a player on a slow or distant
   // link receive a whole screen in one round trip, where a fixed small buffer capped it.
-  socket_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer), ec);
-  ends_.local = EndpointText(socket_.local_endpoint(ec));
-  const asio::ip::tcp::endpoint remote = socket_.remote_endpoint(ec);
-  ends_.remote = EndpointText(remote);
-  ends_.remoteHost = remote.address().to_string();
+  socket.set_option(asio::socket_base::receive_buffer_size(receiveBuffer), ec);
+}
+
+Endpoints EndsOf(const asio::ip::tcp::socket& socket) {
+  asio::error_code ec;
+  Endpoints ends;
+  ends.local = EndpointText(socket.local_endpoint(ec));
+  const asio::ip::tcp::endpoint remote = socket.remote_endpoint(ec);
+  ends.remote = EndpointText(remote);
+  ends.remoteHost = remote.address().to_string();
+  return ends;
+}
+
+TcpTransport::TcpTransport(asio::ip::tcp::socket socket, int receiveBuffer)
+    : socket_(std::move(socket)), executor_(socket_.get_executor()) {
+  SetConnectionOptions(socket_, receiveBuffer);
+  ends_ = EndsOf(socket_);
 }
 
 asio::any_io_executor TcpTransport::Executor() const {

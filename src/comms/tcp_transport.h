@@ -15,6 +15,10 @@ namespace comms {
 
 // An endpoint as it is written in log lines: host:port, an IPv6 host in brackets.
 std::string EndpointText(const asio::ip::tcp::endpoint& e);
+// Sets the options every connection's socket gets; `receiveBuffer` is the receive buffer's size.
+void SetConnectionOptions(asio::ip::tcp::socket& socket, int receiveBuffer);
+// The two ends of a connected socket.
+Endpoints EndsOf(const asio::ip::tcp::socket& socket);
 
 class TcpTransport final : public Transport {
  public:

@@ -31,6 +31,11 @@ struct ServerSettings {
   std::int64_t CommandBurst = 40;
   std::string Name = "Brenmor";  // the server's name, as MSSP tells MUD listings
   std::string Contact;           // how to reach the server's keepers, as MSSP tells it
+  // The TLS listener: off while TLSPort is empty. The certificate (chain) and key are PEM
+  // files, relative to DataDir unless absolute.
+  std::string TLSPort;
+  std::string TLSCertificate = "tls/cert.pem";
+  std::string TLSKey = "tls/key.pem";
 };
 
 // Per-address connection quotas; all zero switches them off.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "comms/tls_peer.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -81,9 +82,11 @@ class ServerProcess {
     waitpid(pid_, nullptr, 0);
   }
 
-  // The port from "Accepting connections on: host:port"; 0 if it never comes.
-  int Port() const {
-    const std::string accepting = "Accepting connections on: ";
+  // The port from "Accepting connections on: host:port" (for `tls`, "Accepting TLS
+  // connections on: host:port"); 0 if it never comes.
+  int Port(bool tls = false) const {
+    const std::string accepting =
+        tls ? "Accepting TLS connections on: " : "Accepting connections on: ";
     std::string log;
     std::size_t at = std::string::npos;
     eventually([&] {
@@ -112,8 +115,8 @@ class ServerProcess {
   pid_t pid_ = -1;
 };
 
-TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
-  if (!installed("tmux") || !installed("/usr/games/tt++")) GTEST_SKIP() << "tmux or tt++ missing";
+// TinTin++ plays: over the plain port, or with `tls` over the TLS port (#ssl).
+void play(bool tls) {
   testing_support::TempDir dir;
   fs::copy(fs::path(BRENMOR_SHIPPED_DATA) / "zones", dir.Path() / "zones",
            fs::copy_options::recursive);
@@ -124,10 +127,17 @@ TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
   const std::size_t portLine = config.find("\nServer.Port: ");
   ASSERT_NE(portLine, std::string::npos);
   config.replace(portLine, config.find('\n', portLine + 1) - portLine, "\nServer.Port: 0");
+  if (tls) {
+    const std::size_t tlsLine = config.find("\nServer.TLSPort:");
+    ASSERT_NE(tlsLine, std::string::npos);
+    config.replace(tlsLine, config.find('\n', tlsLine + 1) - tlsLine, "\nServer.TLSPort: 0");
+    ASSERT_TRUE(
+        comms::tls_peer::MakePair(dir.Path() / "tls" / "cert.pem", dir.Path() / "tls" / "key.pem"));
+  }
   dir.Write("config.kvz", config);
 
   ServerProcess server(dir.Path());
-  const int port = server.Port();
+  const int port = server.Port(tls);
   ASSERT_NE(port, 0) << server.Log();
 
   const fs::path session = dir.Path() / "session.log";
@@ -158,9 +168,8 @@ TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
           "#action {Select an option:} {#if {$step == 0} {#var step 1; #send {1}} {#send {0}}}\n"
           "#action {^You can see} {#if {$step == 1} {#var step 2; #send {look}} "
           "{#if {$step == 2} {#var step 3; #send {quit}}}}\n"
-          "#delay 50 {#end}\n"
-          "#session brenmor 127.0.0.1 " +
-          std::to_string(port) +
+          "#delay 50 {#end}\n" +
+          std::string(tls ? "#ssl" : "#session") + " brenmor 127.0.0.1 " + std::to_string(port) +
           "\n"
           "#log overwrite " +
           session.string() + "\n");
@@ -212,6 +221,17 @@ TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
   // It told its name when asked (TTYPE), and the name was logged without the address.
   EXPECT_THAT(log, HasSubstr("] client: TINTIN++\n"));
   EXPECT_THAT(log, Not(HasSubstr("127.0.0.1:" + std::to_string(port) + "->")));
+  EXPECT_THAT(log, Not(HasSubstr("TLS handshake")));
+}
+
+TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
+  if (!installed("tmux") || !installed("/usr/games/tt++")) GTEST_SKIP() << "tmux or tt++ missing";
+  play(false);
+}
+
+TEST(TinTinTest, OverTlsTheSamePlayerCreatesAnAccountLooksAndQuits) {
+  if (!installed("tmux") || !installed("/usr/games/tt++")) GTEST_SKIP() << "tmux or tt++ missing";
+  play(true);
 }
 
 }  // namespace
