@@ -1,10 +1,11 @@
 // Bytes from the network as a connection reads them: telnet parsing (negotiation cut
 // anywhere, subnegotiations of any length, options asked for and refused over and over,
 // terminal-type answers asked for or not, MSSP asked for again and again, compression asked
-// for) and then the cleaning of each line. Neither may crash, write past the line, or leave a
-// byte that cleaning keeps out: control bytes, C1 controls and invalid UTF-8. Telnet may
-// answer no more than a refusal per three bytes received, one MSSP table and three
-// terminal-type questions, and keep no longer a client name or terminal type than it allows.
+// for, offered compression turned on and off) and then the cleaning of each line. Neither may
+// crash, write past the line, or leave a byte that cleaning keeps out: control bytes, C1
+// controls and invalid UTF-8. Telnet may answer no more than a refusal per three bytes
+// received, one MSSP table, three terminal-type questions and one start of compression, and
+// keep no longer a client name or terminal type than it allows.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ std::vector<comms::StatusVariable> status() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const char> in(reinterpret_cast<const char*>(data), size);
-  comms::Telnet telnet(80, status);
+  comms::Telnet telnet(80, status, true);
   telnet.Start();
   static_cast<void>(telnet.TakeOutput());
   comms::Telnet withTable(80, status);
@@ -40,8 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t n = telnet.Receive(in.first(half), received);
   n += telnet.Receive(in.subspan(half), std::span<char>(received).subspan(n));
   if (n > size) __builtin_trap();
-  // At most: a 3-byte refusal for each 3-byte request, the table, three 6-byte questions.
-  if (telnet.TakeOutput().size() > size + table + 3 * 6) __builtin_trap();
+  // At most: a 3-byte refusal for each 3-byte request, the table, three 6-byte questions and
+  // the 5-byte start of compression, which comes once and where it says.
+  comms::Telnet::Compression marks;
+  const std::string out = telnet.TakeOutput(&marks);
+  if (out.size() > size + table + 3 * 6 + 5) __builtin_trap();
+  if (marks.from != std::string::npos &&
+      (marks.from < 5 || marks.from > out.size() ||
+       out.compare(marks.from - 5, 5, "\xFF\xFA\x56\xFF\xF0") != 0)) {
+    __builtin_trap();
+  }
+  if (marks.until != std::string::npos &&
+      (marks.from == std::string::npos || marks.until < marks.from || marks.until > out.size())) {
+    __builtin_trap();
+  }
   if (telnet.ClientName().size() > comms::Telnet::maxTerminalName) __builtin_trap();
   if (telnet.TerminalType().size() > comms::Telnet::maxTerminalName) __builtin_trap();
   telnet.HideInput(true);

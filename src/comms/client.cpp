@@ -63,7 +63,9 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
   wake_.emplace(ex);
   writerDone_.emplace(ex);
   room_.emplace(ex);
-  if (telnetOn_) telnet_ = std::make_unique<Telnet>(static_cast<int>(termColumns), ServerStatus);
+  if (telnetOn_) {
+    telnet_ = std::make_unique<Telnet>(static_cast<int>(termColumns), ServerStatus, true);
+  }
 }
 
 client::~client() = default;

@@ -4,8 +4,8 @@
 // output folded to the terminal width, and closes with the right farewells and log lines. With
 // Server.Telnet it speaks telnet to MUD clients: it hides passwords, marks the end of every
 // prompt, folds to the width the client reports, learns the client's name and abilities
-// (logging the name once) and tells MUD listings about the server. The bytes travel over a
-// Transport.
+// (logging the name once), tells MUD listings about the server, and compresses what it sends
+// to a client that asks (MCCP2). The bytes travel over a Transport.
 //
 // Output never waits on the network: Write folds the bytes, appends them to the client's
 // bounded output queue and returns; the client's writer drains the queue, one write in flight
@@ -43,6 +43,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "comms/context.h"
+#include "comms/deflate.h"
 #include "comms/pace.h"
 #include "comms/telnet.h"
 #include "comms/transport.h"
@@ -163,8 +164,12 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // Queues output: folded, and for telnet escaped and, for a prompt, marked. Farewells go
   // out after the client has closed to everyone else.
   has::WriteResult send(std::string_view bytes, bool prompt, bool farewell) EXCLUDES(mu_);
-  // Queues bytes as they are (telnet negotiation).
-  void sendRaw(std::string&& bytes) EXCLUDES(mu_);
+  // Queues bytes as they are (telnet negotiation), with where in them compression starts or
+  // ends.
+  void sendRaw(std::string&& bytes, Telnet::Compression marks = {}) EXCLUDES(mu_);
+  // What of `batch` goes on the wire: compressed from marks.from (or throughout, while a
+  // stream runs), the stream finished at marks.until; false when zlib fails.
+  bool pack(std::string_view batch, Telnet::Compression marks, std::string& wire);
   asio::awaitable<void> writer(std::shared_ptr<client> self);
   asio::awaitable<bool> writeAll(std::string_view batch, Clock::time_point deadline);
   void wakeWriterLocked() REQUIRES(mu_);
@@ -190,6 +195,8 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   Clock::time_point lineDeadline_;
   std::unique_ptr<frontend::frontend> fe_;
   std::unique_ptr<Telnet> telnet_;
+  // The writer's, holding a stream while the client has compression on.
+  Deflate deflate_;
   std::array<char, inputBuffer> raw_{};   // bytes as read
   std::array<char, inputBuffer> data_{};  // the data bytes among them, for telnet
   std::array<char, inputBuffer> line_{};  // the line being put together
@@ -208,6 +215,9 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   std::string queue_ GUARDED_BY(mu_);         // output not yet handed to the writer
   Clock::time_point oldest_ GUARDED_BY(mu_);  // when the first byte of queue_ came
   std::size_t inFlight_ GUARDED_BY(mu_) = 0;  // bytes the writer is writing
+  // Where in queue_ compression starts and ends (npos: nowhere), for the writer, which alone
+  // touches deflate_. The bound counts bytes before compression.
+  Telnet::Compression queueMarks_ GUARDED_BY(mu_);
   bool writerIdle_ GUARDED_BY(mu_) = false;   // the writer sleeps until woken
   bool writeFailed_ GUARDED_BY(mu_) = false;  // nothing more will be written
   bool closed_ GUARDED_BY(mu_) = false;       // only farewells are written

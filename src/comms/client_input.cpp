@@ -187,8 +187,9 @@ void client::takeTelnetOutput() {
     clientNamed_ = true;
     log_("client: {}", telnet_->ClientName());
   }
-  std::string out = telnet_->TakeOutput();
-  if (!out.empty()) sendRaw(std::move(out));
+  Telnet::Compression marks;
+  std::string out = telnet_->TakeOutput(&marks);
+  if (!out.empty() || marks.until != std::string::npos) sendRaw(std::move(out), marks);
 }
 
 void client::endRead() {

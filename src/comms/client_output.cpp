@@ -51,11 +51,13 @@ has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell
   return {bytes.size(), {}};
 }
 
-void client::sendRaw(std::string&& bytes) {
+void client::sendRaw(std::string&& bytes, Telnet::Compression marks) {
   const threads::MutexLock lock(mu_);
   if (retired_ || writeFailed_ || (err_.has_value() && !err_->temporary)) return;
   if (queue_.size() + inFlight_ + bytes.size() > outputBound) return;
   if (queue_.empty()) oldest_ = Clock::now();
+  if (marks.from != std::string::npos) queueMarks_.from = queue_.size() + marks.from;
+  if (marks.until != std::string::npos) queueMarks_.until = queue_.size() + marks.until;
   queue_.append(bytes);
   wakeWriterLocked();
 }
@@ -68,21 +70,50 @@ void client::wakeWriterLocked() {
   });
 }
 
+bool client::pack(std::string_view batch, Telnet::Compression marks, std::string& wire) {
+  const auto part = [&](std::string_view bytes) {
+    if (!deflate_.Active()) {
+      wire.append(bytes);
+      return true;
+    }
+    return deflate_.Pack(bytes, wire);
+  };
+  std::size_t at = 0;
+  if (marks.from != std::string::npos) {
+    if (!part(batch.substr(0, marks.from))) return false;
+    at = marks.from;
+    if (!deflate_.Start()) return false;
+  }
+  if (marks.until != std::string::npos && marks.until >= at) {
+    if (!part(batch.substr(at, marks.until - at)) || !deflate_.Finish(wire)) return false;
+    at = marks.until;
+  }
+  return part(batch.substr(at));
+}
+
 asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
   std::string batch;
+  std::string wire;  // the batch compressed
+  bool failed = false;
   for (;;) {
     Clock::time_point oldest;
+    Telnet::Compression marks;
     bool sleep = false;
     {
       const threads::MutexLock lock(mu_);
       inFlight_ = 0;
-      if (writeFailed_) queue_.clear();
+      if (writeFailed_) {
+        queue_.clear();
+        queueMarks_ = {};
+      }
       if (queue_.empty()) {
+        failed = writeFailed_;
         if (closed_) break;
         writerIdle_ = true;
         sleep = true;
       } else {
         batch.swap(queue_);
+        marks = std::exchange(queueMarks_, {});
         inFlight_ = batch.size();
         oldest = oldest_;
       }
@@ -93,14 +124,33 @@ asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
       co_await wake_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    const bool written = co_await writeAll(batch, oldest + context_->writeTimeout);
+    bool written = true;
+    if (!deflate_.Active() && marks.from == std::string::npos) {
+      written = co_await writeAll(batch, oldest + context_->writeTimeout);
+    } else if (pack(batch, marks, wire)) {
+      written = co_await writeAll(wire, oldest + context_->writeTimeout);
+    } else {
+      record({Kind::network, "mccp: compression failed", false});
+      endRead();
+      written = false;
+    }
     batch.clear();
     if (batch.capacity() > keptCapacity) batch = std::string();
+    wire.clear();
+    if (wire.capacity() > keptCapacity) wire = std::string();
     if (!written) {
       const threads::MutexLock lock(mu_);
       writeFailed_ = true;
     }
     if (readerWaiting_) room_->cancel();
+  }
+  // The farewells went out compressed; the stream ends after them, so that the client sees
+  // all of them.
+  if (deflate_.Active()) {
+    if (!failed && deflate_.Finish(wire)) {
+      static_cast<void>(co_await writeAll(wire, Clock::now() + context_->writeTimeout));
+    }
+    deflate_.Finish(wire);
   }
   writerFinished_ = true;
   writerDone_->cancel();
@@ -144,6 +194,7 @@ asio::awaitable<bool> client::writeAll(std::string_view batch, Clock::time_point
 void client::cutOutputLocked() {
   writeFailed_ = true;
   queue_.clear();
+  queueMarks_ = {};
   asio::post(executor_, [self = shared_from_this()] {
     if (self->writeCancel_.slot().has_handler()) {
       self->writeCancel_.emit(asio::cancellation_type::terminal);

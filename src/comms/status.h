@@ -18,7 +18,7 @@ struct Protocols {
   bool ansi = true;
   bool utf8 = true;
   bool gmcp = false;
-  bool mccp = false;
+  bool mccp = true;
 };
 inline constexpr Protocols offered{};
 

@@ -71,7 +71,8 @@ void Telnet::freeTelnet::operator()(telnet_t* t) const noexcept {
   telnet_free(t);
 }
 
-Telnet::Telnet(int columns, StatusSource status) : columns_(columns), status_(std::move(status)) {
+Telnet::Telnet(int columns, StatusSource status, bool offerCompression)
+    : columns_(columns), status_(std::move(status)), offerCompression_(offerCompression) {
   telnet_.reset(telnet_init(noOptions, &Telnet::onEvent, TELNET_FLAG_PROXY, this));
   if (telnet_ == nullptr) failure_ = "telnet: out of memory";
 }
@@ -84,6 +85,7 @@ void Telnet::Start() {
   telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_NAWS);
   telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_TTYPE);
   if (status_) telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_MSSP);
+  if (offerCompression_) telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_COMPRESS2);
 }
 
 std::size_t Telnet::Receive(std::span<const char> in, std::span<char> data) {
@@ -104,10 +106,21 @@ void Telnet::HideInput(bool hidden) {
   if (!hidden && clientHides_) output_.append("\r\n");
 }
 
-std::string Telnet::TakeOutput() {
+std::string Telnet::TakeOutput(Compression* marks) {
   std::string out;
   out.swap(output_);
+  if (marks != nullptr) *marks = marks_;
+  marks_ = {};
   return out;
+}
+
+void Telnet::startCompression() {
+  // Sent by hand: libtelnet, seeing its own subnegotiation for MCCP2 go out, would start
+  // compressing the negotiation it sends, which is not where our output goes.
+  compressionUsed_ = true;
+  compressing_ = true;
+  output_.append("\xFF\xFA\x56\xFF\xF0");
+  marks_.from = output_.size();
 }
 
 void Telnet::askTerminal() {
@@ -191,6 +204,14 @@ void Telnet::event(const telnet_event_t& ev) {
             return;
           }
           break;
+        case TELNET_TELOPT_COMPRESS2:
+          // One stream per connection: a client that turned it off and asks again, or asks
+          // while it has it, is not heard, so flapping costs nothing.
+          if (offerCompression_) {
+            if (!compressionUsed_) startCompression();
+            return;
+          }
+          break;
         default:
           break;
       }
@@ -199,6 +220,10 @@ void Telnet::event(const telnet_event_t& ev) {
     case TELNET_EV_DONT:
       if (ev.neg.telopt == TELNET_TELOPT_EOR) eor_ = false;
       if (ev.neg.telopt == TELNET_TELOPT_ECHO) clientHides_ = false;
+      if (ev.neg.telopt == TELNET_TELOPT_COMPRESS2 && compressing_) {
+        compressing_ = false;
+        marks_.until = output_.size();
+      }
       return;
     case TELNET_EV_WILL:
       switch (ev.neg.telopt) {

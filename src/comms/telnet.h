@@ -4,8 +4,11 @@
 // client's terminal width (NAWS), whether prompts end with EOR rather than GA, and whether the
 // server echoes (so the client hides what is typed). It asks the client's name and abilities
 // (TTYPE, with the MTTS bit field in the third answer) and tells crawlers of MUD listings about
-// the server (MSSP), once per connection. What the protocol wants sent gathers in an output
-// buffer that the connection takes and sends in order with its other output.
+// the server (MSSP), once per connection. It may offer to compress what the server sends
+// (MCCP2): it then marks where in its output compression starts and, if the client turns it
+// off, where the stream ends; the connection's writer does the compressing. What the protocol
+// wants sent gathers in an output buffer that the connection takes and sends in order with its
+// other output.
 //
 // Nothing a client sends makes it answer more than it asked: a refusal per request, one MSSP
 // table per connection, at most three terminal-type questions.
@@ -60,8 +63,15 @@ class Telnet {
   // How many times the terminal type is asked: the name, the terminal, the MTTS field.
   static constexpr int terminalRounds = 3;
 
-  // Without a status source MSSP is not offered.
-  explicit Telnet(int columns, StatusSource status = {});
+  // Where in a TakeOutput compression starts (just after the IAC SB MCCP2 IAC SE that tells
+  // the client) and where it ends (the client said DONT); npos where nothing changes.
+  struct Compression {
+    std::size_t from = std::string::npos;
+    std::size_t until = std::string::npos;
+  };
+
+  // Without a status source MSSP is not offered; MCCP2 only when asked to.
+  explicit Telnet(int columns, StatusSource status = {}, bool offerCompression = false);
   ~Telnet();
   Telnet(const Telnet&) = delete;
   Telnet& operator=(const Telnet&) = delete;
@@ -74,8 +84,11 @@ class Telnet {
   // Asks the client to stop echoing what is typed (WILL ECHO) or to echo again (WONT ECHO,
   // then a line end, since the line typed in secret was never echoed).
   void HideInput(bool hidden);
-  // What the protocol wants sent, in order; the buffer is empty afterwards.
-  std::string TakeOutput();
+  // What the protocol wants sent, in order; the buffer is empty afterwards. `marks`, when
+  // given, receives where compression starts or ends within it.
+  std::string TakeOutput(Compression* marks = nullptr);
+  // Whether what the server sends is compressed from now on.
+  bool Compressing() const { return compressing_; }
 
   int Columns() const { return columns_; }
   // Whether the client agreed to EOR, so that prompts end with IAC EOR instead of IAC GA.
@@ -104,6 +117,7 @@ class Telnet {
   void terminalAnswer(std::string_view answer);
   void askTerminal();
   void sendStatus();
+  void startCompression();
 
   std::unique_ptr<telnet_t, freeTelnet> telnet_;
   std::string output_;
@@ -115,6 +129,10 @@ class Telnet {
   bool clientHides_ = false;  // the client's last word on it was DO ECHO
   StatusSource status_;
   bool statusSent_ = false;
+  bool offerCompression_;
+  bool compressionUsed_ = false;  // started once: a connection never starts a second stream
+  bool compressing_ = false;
+  Compression marks_;
   int terminalAsked_ = 0;     // SEND questions sent
   int terminalAnswered_ = 0;  // IS answers taken, never more than asked
   bool terminalDone_ = false;

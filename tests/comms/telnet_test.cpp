@@ -27,8 +27,8 @@ using namespace std::string_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// WILL EOR, DO NAWS, DO TTYPE, WILL MSSP
-const std::string offers = "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\x46"s;
+// WILL EOR, DO NAWS, DO TTYPE, WILL MSSP, WILL MCCP2
+const std::string offers = "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\x46\xFF\xFB\x56"s;
 const std::string willTtype = "\xFF\xFB\x18"s;
 const std::string ttypeSend = "\xFF\xFA\x18\x01\xFF\xF0"s;
 const std::string doMssp = "\xFF\xFD\x46"s;
@@ -298,7 +298,7 @@ TEST_F(TelnetTest, TellsMUDListingsAboutTheServerOnce) {
       {"ANSI", "1"},
       {"UTF-8", "1"},
       {"GMCP", "0"},
-      {"MCCP", "0"},
+      {"MCCP", "1"},
       {"SSL", "0"},
   };
   EXPECT_EQ(vars, expected);
