@@ -39,10 +39,10 @@
 #include "frontend/digest.h"
 #include "frontend/frontend.h"
 #include "frontend/login.h"
-#include "playerfile/file.h"
-#include "playerfile/records.h"
 #include "log/log.h"
 #include "message/buffer.h"
+#include "playerfile/file.h"
+#include "playerfile/records.h"
 #include "recordjar/recordjar.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "attr/inventory.h"
 #include "attr/kinds.h"
 #include "attr/thing.h"
-#include "playerfile/records.h"
 #include "log/log.h"
+#include "playerfile/records.h"
 #include "recordjar/recordjar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,12 +3,12 @@
 #include <exception>
 #include <utility>
 
+#include <fmt/format.h>
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include "comms/clean.h"
 #include "comms/redact.h"
@@ -41,8 +41,8 @@ std::string whatOf(const std::exception_ptr& failure) {
 
 }  // namespace
 
-std::shared_ptr<client> client::newClient(std::unique_ptr<Transport> transport,
-                                          std::uint64_t seq, std::shared_ptr<Context> context) {
+std::shared_ptr<client> client::newClient(std::unique_ptr<Transport> transport, std::uint64_t seq,
+                                          std::shared_ptr<Context> context) {
   auto c = std::make_shared<client>(key{}, std::move(transport), seq, std::move(context));
   c->leaseAcquire();
   return c;
@@ -260,9 +260,8 @@ void client::logError(const ConnectionError& error) const {
       break;
   }
   // The whole address first, then its host alone wherever else it shows.
-  const std::string text = config::Server.LogClient
-                               ? error.text
-                               : Redact(error.text, {ends_.remote, ends_.remoteHost});
+  const std::string text =
+      config::Server.LogClient ? error.text : Redact(error.text, {ends_.remote, ends_.remoteHost});
   log_("connection error: {}", text);
 }
 

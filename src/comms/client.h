@@ -97,8 +97,8 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // A client of `transport` (whose executor must never run two handlers at once) with the
   // sequence number `seq`: takes a lease, recording noLeaseError when none is free. Nothing is
   // written yet; process starts the front end.
-  static std::shared_ptr<client> newClient(std::unique_ptr<Transport> transport,
-                                           std::uint64_t seq, std::shared_ptr<Context> context);
+  static std::shared_ptr<client> newClient(std::unique_ptr<Transport> transport, std::uint64_t seq,
+                                           std::shared_ptr<Context> context);
   client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
          std::shared_ptr<Context> context);
   ~client() override;

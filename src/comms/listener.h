@@ -1,8 +1,8 @@
 #pragma once
-// The listener: accepts TCP connections (on a second port, TLS ones too), turns away addresses over their quota, and gives
-// each accepted connection a client. It runs one event loop (io_context) a thread, one thread
-// a processor the process may use; each connection stays on one loop, given out in turn. The
-// accept loop and every client are coroutines there, not threads of their own.
+// The listener: accepts TCP connections (on a second port, TLS ones too), turns away addresses over
+// their quota, and gives each accepted connection a client. It runs one event loop (io_context) a
+// thread, one thread a processor the process may use; each connection stays on one loop, given out
+// in turn. The accept loop and every client are coroutines there, not threads of their own.
 //
 // A stop closes every client through its normal close (every player in the game quits and is
 // saved, and gets the farewell), waits a little for the farewells to drain, then cuts what is
@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
 
 namespace comms {
 

@@ -11,8 +11,8 @@
 #include "config/config.h"
 #include "log/log.h"
 #include "recordjar/decode/decoder.h"
-#include "recordjar/recordjar.h"
 #include "recordjar/files.h"
+#include "recordjar/recordjar.h"
 #include "text/color.h"
 #include "text/quote.h"
 #include "text/unfold.h"
@@ -23,9 +23,6 @@ namespace {
 
 // The free text of a help record is its body.
 constexpr std::string_view textField = "TEXT";
-
-
-
 
 // Where a record is, for log lines: "Help start.kvz [Record 2]".
 std::string place(std::string_view file, std::size_t record) {

@@ -44,9 +44,8 @@ class CAPABILITY("inventory lock") BRL {
   // ThreadSanitizer in the contention test. Here a free lock costs one atomic operation each
   // way; only a contended one meets the parking lot (brl.cpp), where a waiter sleeps on a
   // condition variable of its own until the holder hands it the wake-up. A world has a lock
-  // in every inventory, so the lock is these few bytes (16 with its identifier) and the waiting machinery is
-  // shared.
-  // 0: free; 1: held; 2: held, and someone may be waiting.
+  // in every inventory, so the lock is these few bytes (16 with its identifier) and the waiting
+  // machinery is shared. 0: free; 1: held; 2: held, and someone may be waiting.
   std::atomic<std::uint32_t> state_{0};
 };
 
