@@ -207,8 +207,6 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // What Write reads on any thread, mirrored from the telnet state.
   std::atomic<int> columns_{static_cast<int>(termColumns)};
   std::atomic<bool> eor_{false};
-  // The client's abilities (the MTTS bits, comms::mtts), for output to suit them.
-  std::atomic<std::uint32_t> abilities_{0};
 
   mutable threads::Mutex mu_;
   std::optional<ConnectionError> err_ GUARDED_BY(mu_);

@@ -181,7 +181,6 @@ void client::HideInput(bool hidden) {
 void client::takeTelnetOutput() {
   columns_.store(telnet_->Columns(), std::memory_order_relaxed);
   eor_.store(telnet_->Eor(), std::memory_order_relaxed);
-  abilities_.store(telnet_->Abilities(), std::memory_order_relaxed);
   // The name arrives after the greeting, whenever the client answers; it is told once.
   if (!clientNamed_ && !telnet_->ClientName().empty()) {
     clientNamed_ = true;

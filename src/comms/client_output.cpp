@@ -146,11 +146,8 @@ asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
   }
   // The farewells went out compressed; the stream ends after them, so that the client sees
   // all of them.
-  if (deflate_.Active()) {
-    if (!failed && deflate_.Finish(wire)) {
-      static_cast<void>(co_await writeAll(wire, Clock::now() + context_->writeTimeout));
-    }
-    deflate_.Finish(wire);
+  if (deflate_.Active() && deflate_.Finish(wire) && !failed) {
+    static_cast<void>(co_await writeAll(wire, Clock::now() + context_->writeTimeout));
   }
   writerFinished_ = true;
   writerDone_->cancel();

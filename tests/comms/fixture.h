@@ -42,6 +42,9 @@ inline constexpr std::chrono::seconds hangGuard{60};
 
 inline constexpr std::string_view prompt = "\033[35m>";
 inline constexpr std::string_view bye = "\033[33m\r\nBye bye...\r\n\r\n\033[0m";
+// What a telnet connection offers first: WILL EOR, DO NAWS, DO TTYPE, WILL MSSP, WILL MCCP2.
+inline constexpr std::string_view telnetOffers =
+    "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\x46\xFF\xFB\x56";
 inline constexpr std::string_view accountPrompt =
     "Enter your account ID or just press enter to create a new account, enter QUIT to\r\n"
     "leave the server:";

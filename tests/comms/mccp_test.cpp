@@ -24,7 +24,7 @@ using namespace std::string_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string offers = "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\x46\xFF\xFB\x56"s;
+const std::string offers(telnetOffers);
 const std::string doMccp = "\xFF\xFD\x56"s;
 const std::string dontMccp = "\xFF\xFE\x56"s;
 const std::string marker = "\xFF\xFA\x56\xFF\xF0"s;  // IAC SB MCCP2 IAC SE

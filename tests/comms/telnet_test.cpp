@@ -27,8 +27,7 @@ using namespace std::string_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// WILL EOR, DO NAWS, DO TTYPE, WILL MSSP, WILL MCCP2
-const std::string offers = "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\x46\xFF\xFB\x56"s;
+const std::string offers(telnetOffers);
 const std::string willTtype = "\xFF\xFB\x18"s;
 const std::string ttypeSend = "\xFF\xFA\x18\x01\xFF\xF0"s;
 const std::string doMssp = "\xFF\xFD\x46"s;
