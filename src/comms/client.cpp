@@ -4,11 +4,11 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <asio/co_spawn.hpp>
-#include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "comms/clean.h"
 #include "comms/redact.h"
@@ -57,7 +57,7 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
       transport_(std::move(transport)),
       pace_(config::Server.CommandRate, config::Server.CommandBurst),
       executor_(transport_->Executor()) {
-  const asio::any_io_executor ex = transport_->Executor();
+  const boost::asio::any_io_executor ex = transport_->Executor();
   readTimer_.emplace(ex);
   writeTimer_.emplace(ex);
   wake_.emplace(ex);
@@ -70,7 +70,7 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
 
 client::~client() = default;
 
-asio::any_io_executor client::Executor() const {
+boost::asio::any_io_executor client::Executor() const {
   const threads::MutexLock lock(mu_);
   return executor_;
 }
@@ -83,9 +83,9 @@ void client::leaseRelease() {
   context_->leases.Release();
 }
 
-asio::awaitable<void> client::process(std::shared_ptr<client> self) {
-  const asio::any_io_executor ex = co_await asio::this_coro::executor;
-  asio::co_spawn(ex, writer(self), [](const std::exception_ptr&) {});
+boost::asio::awaitable<void> client::process(std::shared_ptr<client> self) {
+  const boost::asio::any_io_executor ex = co_await boost::asio::this_coro::executor;
+  boost::asio::co_spawn(ex, writer(self), [](const std::exception_ptr&) {});
   std::exception_ptr failure;
   try {
     if (ok()) start();
@@ -116,7 +116,7 @@ void client::start() {
   }
 }
 
-asio::awaitable<std::exception_ptr> client::close() {
+boost::asio::awaitable<std::exception_ptr> client::close() {
   const std::optional<ConnectionError> err = Error();
   const bool idle = err.has_value() && err->kind == Kind::timeout;
   const bool noLease = err.has_value() && err->kind == Kind::noLease;
@@ -150,9 +150,9 @@ asio::awaitable<std::exception_ptr> client::close() {
     wakeWriterLocked();
   }
   if (!writerFinished_) {
-    asio::error_code ec;
+    boost::system::error_code ec;
     writerDone_->expires_at(Clock::time_point::max());
-    co_await writerDone_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    co_await writerDone_->async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
   }
   closeTransport();
   if (!noLease) leaseRelease();
@@ -187,7 +187,7 @@ void client::closeTransport() {
   }
   // Closing must not wait on a slow reader: what is left goes out in the background, or,
   // when output has failed, is dropped at once.
-  if (const asio::error_code ec = transport_->Close(abortive)) {
+  if (const boost::system::error_code ec = transport_->Close(abortive)) {
     log_("error closing connection: {}", ec.message());
     return;
   }
@@ -206,7 +206,7 @@ void client::retire() {
   const threads::MutexLock lock(mu_);
   retired_ = true;
   queue_ = std::string();
-  executor_ = asio::any_io_executor();
+  executor_ = boost::asio::any_io_executor();
 }
 
 std::optional<ConnectionError> client::Error() const {
@@ -223,7 +223,7 @@ void client::Stop() {
   const threads::MutexLock lock(mu_);
   if (retired_) return;
   recordLocked({Kind::stopping, "server stopping", true});
-  asio::post(executor_, [self = shared_from_this()] { self->endRead(); });
+  boost::asio::post(executor_, [self = shared_from_this()] { self->endRead(); });
 }
 
 void client::Abort() {

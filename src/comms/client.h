@@ -37,10 +37,10 @@
 #include <string>
 #include <string_view>
 
-#include <asio/any_io_executor.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/steady_timer.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "comms/context.h"
 #include "comms/deflate.h"
@@ -107,10 +107,10 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
 
   // The whole life of the connection, on the client's executor: greets, reads until the error
   // slot holds an error, then closes. `self` is this client, kept alive meanwhile.
-  asio::awaitable<void> process(std::shared_ptr<client> self);
+  boost::asio::awaitable<void> process(std::shared_ptr<client> self);
 
   // The executor the client runs on; empty once the client has closed.
-  asio::any_io_executor Executor() const EXCLUDES(mu_);
+  boost::asio::any_io_executor Executor() const EXCLUDES(mu_);
 
   // has::Writer
   // Queues `bytes` (folded; for telnet, escaped and marked as a prompt) and returns at once:
@@ -137,7 +137,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   void leaseRelease();
   void start();
   // Answers a failure to pass on under Debug.Panic.
-  asio::awaitable<std::exception_ptr> close();
+  boost::asio::awaitable<std::exception_ptr> close();
   void closeFrontend();
   void closeTransport();
   void retire() EXCLUDES(mu_);
@@ -147,14 +147,14 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   void logError(const ConnectionError& error) const;
 
   // Input (client_input.cpp).
-  asio::awaitable<void> readLoop();
-  asio::awaitable<void> consume(std::span<char> data);
+  boost::asio::awaitable<void> readLoop();
+  boost::asio::awaitable<void> consume(std::span<char> data);
   // Waits until the line read may run: the output queue has room and the input pace allows
   // it. False when the connection failed or the server began to stop meanwhile: the line is
   // not run.
-  asio::awaitable<bool> waitToRun();
+  boost::asio::awaitable<bool> waitToRun();
   // Sleeps on room_ until `until`, or until the writer or a stop wakes it.
-  asio::awaitable<void> waitOnRoom(Clock::time_point until);
+  boost::asio::awaitable<void> waitOnRoom(Clock::time_point until);
   void parse(std::size_t length);
   void takeTelnetOutput();
   // Makes the read loop stop waiting for input; on the executor.
@@ -170,8 +170,8 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // What of `batch` goes on the wire: compressed from marks.from (or throughout, while a
   // stream runs), the stream finished at marks.until; false when zlib fails.
   bool pack(std::string_view batch, Telnet::Compression marks, std::string& wire);
-  asio::awaitable<void> writer(std::shared_ptr<client> self);
-  asio::awaitable<bool> writeAll(std::string_view batch, Clock::time_point deadline);
+  boost::asio::awaitable<void> writer(std::shared_ptr<client> self);
+  boost::asio::awaitable<bool> writeAll(std::string_view batch, Clock::time_point deadline);
   void wakeWriterLocked() REQUIRES(mu_);
   // Drops the output waiting and cuts the write in flight; the read loop ends too.
   void cutOutputLocked() REQUIRES(mu_);
@@ -185,8 +185,8 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // Touched only on the executor.
   std::unique_ptr<Transport> transport_;
   // room_ wakes a line waiting to run: for output room, or for its turn under the pace.
-  std::optional<asio::steady_timer> readTimer_, writeTimer_, wake_, writerDone_, room_;
-  asio::cancellation_signal readCancel_, writeCancel_;
+  std::optional<boost::asio::steady_timer> readTimer_, writeTimer_, wake_, writerDone_, room_;
+  boost::asio::cancellation_signal readCancel_, writeCancel_;
   std::uint64_t readGen_ = 0, writeGen_ = 0;
   bool readTimedOut_ = false, writeTimedOut_ = false;
   bool writerFinished_ = false;
@@ -222,7 +222,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   bool retired_ GUARDED_BY(mu_) = false;      // the connection is gone
   // The executor, for waking the writer from other threads; let go on retiring, since it
   // must not outlive its io_context and the client may.
-  asio::any_io_executor executor_ GUARDED_BY(mu_);
+  boost::asio::any_io_executor executor_ GUARDED_BY(mu_);
 };
 
 }  // namespace comms

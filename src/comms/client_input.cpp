@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "comms/clean.h"
 #include "config/config.h"
@@ -27,10 +27,10 @@ std::chrono::nanoseconds idleTimeout() {
 
 }  // namespace
 
-asio::awaitable<void> client::readLoop() {
+boost::asio::awaitable<void> client::readLoop() {
   lineDeadline_ = Clock::now() + idleTimeout();
   while (ok()) {
-    asio::error_code ec;
+    boost::system::error_code ec;
     bool timedOut = false;
     std::size_t n = 0;
     if (lineDeadline_ <= Clock::now()) {
@@ -40,16 +40,17 @@ asio::awaitable<void> client::readLoop() {
       ++readGen_;
       readTimedOut_ = false;
       readTimer_->expires_at(lineDeadline_);
-      readTimer_->async_wait([self = shared_from_this(), gen = readGen_](asio::error_code e) {
-        if (e || gen != self->readGen_) return;
-        self->readTimedOut_ = true;
-        self->endRead();
-      });
+      readTimer_->async_wait(
+          [self = shared_from_this(), gen = readGen_](boost::system::error_code e) {
+            if (e || gen != self->readGen_) return;
+            self->readTimedOut_ = true;
+            self->endRead();
+          });
       n = co_await transport_->ReadSome(raw_, readCancel_.slot(), ec);
       readCancel_.slot().clear();
       ++readGen_;  // a tick of the timer that comes late is ignored
       readTimer_->cancel();
-      timedOut = ec == asio::error::operation_aborted && readTimedOut_;
+      timedOut = ec == boost::asio::error::operation_aborted && readTimedOut_;
     }
     if (n > 0) {
       std::span<char> data(raw_.data(), n);
@@ -68,7 +69,7 @@ asio::awaitable<void> client::readLoop() {
     }
     if (!ec && !timedOut) continue;
     // Cancelled by someone else (a stop, the output failing): the slot says why.
-    if (ec == asio::error::operation_aborted && !timedOut) continue;
+    if (ec == boost::asio::error::operation_aborted && !timedOut) continue;
     if (discarding_) {
       // The rest of a line too long is not waited for.
       discarding_ = false;
@@ -78,7 +79,7 @@ asio::awaitable<void> client::readLoop() {
     }
     if (timedOut) {
       record({Kind::timeout, networkError("read", "i/o timeout"), true});
-    } else if (ec == asio::error::eof) {
+    } else if (ec == boost::asio::error::eof) {
       record({Kind::endOfInput, "EOF", false});
     } else {
       record({Kind::network, networkError("read", ec.message()), false});
@@ -86,7 +87,7 @@ asio::awaitable<void> client::readLoop() {
   }
 }
 
-asio::awaitable<void> client::consume(std::span<char> data) {
+boost::asio::awaitable<void> client::consume(std::span<char> data) {
   std::size_t i = 0;
   while (i < data.size() && ok()) {
     char* at = data.data() + i;
@@ -118,7 +119,7 @@ asio::awaitable<void> client::consume(std::span<char> data) {
       parse(have_);
       lineDeadline_ = Clock::now() + idleTimeout();
       // One line at a time: others on this thread get their turn between a flood's lines.
-      if (i < data.size()) co_await asio::post(asio::use_awaitable);
+      if (i < data.size()) co_await boost::asio::post(boost::asio::use_awaitable);
       continue;
     }
     if (have_ == inputBuffer) {
@@ -130,15 +131,15 @@ asio::awaitable<void> client::consume(std::span<char> data) {
   Wipe(data.data() + i, data.size() - i);
 }
 
-asio::awaitable<void> client::waitOnRoom(Clock::time_point until) {
+boost::asio::awaitable<void> client::waitOnRoom(Clock::time_point until) {
   readerWaiting_ = true;
-  asio::error_code ec;
+  boost::system::error_code ec;
   room_->expires_at(until);
-  co_await room_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  co_await room_->async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
   readerWaiting_ = false;
 }
 
-asio::awaitable<bool> client::waitToRun() {
+boost::asio::awaitable<bool> client::waitToRun() {
   for (;;) {
     {
       const threads::MutexLock lock(mu_);
@@ -192,7 +193,7 @@ void client::takeTelnetOutput() {
 }
 
 void client::endRead() {
-  if (readCancel_.slot().has_handler()) readCancel_.emit(asio::cancellation_type::total);
+  if (readCancel_.slot().has_handler()) readCancel_.emit(boost::asio::cancellation_type::total);
   if (readerWaiting_ && room_.has_value()) room_->cancel();
 }
 

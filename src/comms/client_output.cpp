@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "text/fold.h"
 
@@ -65,7 +65,7 @@ void client::sendRaw(std::string&& bytes, Telnet::Compression marks) {
 void client::wakeWriterLocked() {
   if (!writerIdle_) return;
   writerIdle_ = false;
-  asio::post(executor_, [self = shared_from_this()] {
+  boost::asio::post(executor_, [self = shared_from_this()] {
     if (self->wake_.has_value()) self->wake_->cancel();
   });
 }
@@ -91,7 +91,7 @@ bool client::pack(std::string_view batch, Telnet::Compression marks, std::string
   return part(batch.substr(at));
 }
 
-asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
+boost::asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
   std::string batch;
   std::string wire;  // the batch compressed
   bool failed = false;
@@ -119,9 +119,9 @@ asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
       }
     }
     if (sleep) {
-      asio::error_code ec;
+      boost::system::error_code ec;
       wake_->expires_at(Clock::time_point::max());
-      co_await wake_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      co_await wake_->async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
       continue;
     }
     bool written = true;
@@ -154,18 +154,19 @@ asio::awaitable<void> client::writer(std::shared_ptr<client> /*self*/) {
   if (readerWaiting_) room_->cancel();
 }
 
-asio::awaitable<bool> client::writeAll(std::string_view batch, Clock::time_point deadline) {
+boost::asio::awaitable<bool> client::writeAll(std::string_view batch, Clock::time_point deadline) {
   ++writeGen_;
   writeTimedOut_ = false;
   writeTimer_->expires_at(deadline);
-  writeTimer_->async_wait([self = shared_from_this(), gen = writeGen_](asio::error_code e) {
-    if (e || gen != self->writeGen_) return;
-    self->writeTimedOut_ = true;
-    if (self->writeCancel_.slot().has_handler()) {
-      self->writeCancel_.emit(asio::cancellation_type::terminal);
-    }
-  });
-  asio::error_code ec;
+  writeTimer_->async_wait(
+      [self = shared_from_this(), gen = writeGen_](boost::system::error_code e) {
+        if (e || gen != self->writeGen_) return;
+        self->writeTimedOut_ = true;
+        if (self->writeCancel_.slot().has_handler()) {
+          self->writeCancel_.emit(boost::asio::cancellation_type::terminal);
+        }
+      });
+  boost::system::error_code ec;
   std::size_t done = 0;
   while (done < batch.size()) {
     if (writeTimedOut_ || Clock::now() >= deadline) {
@@ -192,9 +193,9 @@ void client::cutOutputLocked() {
   writeFailed_ = true;
   queue_.clear();
   queueMarks_ = {};
-  asio::post(executor_, [self = shared_from_this()] {
+  boost::asio::post(executor_, [self = shared_from_this()] {
     if (self->writeCancel_.slot().has_handler()) {
-      self->writeCancel_.emit(asio::cancellation_type::terminal);
+      self->writeCancel_.emit(boost::asio::cancellation_type::terminal);
     }
     self->endRead();
   });

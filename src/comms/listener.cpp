@@ -12,19 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include <asio/bind_executor.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/signal_set.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
-#include <asio/use_awaitable.hpp>
-#include <asio/write.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 
 #include "comms/client.h"
 #include "comms/context.h"
@@ -41,7 +41,7 @@
 namespace comms {
 namespace {
 
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 
 constexpr std::string_view tooManyText =
     "\033[31m\nToo many repeat connections. Please try again later.\n\n\033[0m";
@@ -70,13 +70,13 @@ std::string dataFile(const std::string& path) {
 // Refuses a connection over its quota: says why, then lets it go at once, without a
 // lingering close.
 void refuse(tcp::socket& socket) {
-  asio::error_code ec;
+  boost::system::error_code ec;
   socket.shutdown(tcp::socket::shutdown_receive, ec);
   // Never waits: a new connection's send buffer has room for the few bytes.
   socket.non_blocking(true, ec);
-  socket.write_some(asio::buffer(tooManyText), ec);
-  socket.set_option(asio::socket_base::keep_alive(false), ec);
-  socket.set_option(asio::socket_base::linger(true, 0), ec);
+  socket.write_some(boost::asio::buffer(tooManyText), ec);
+  socket.set_option(boost::asio::socket_base::keep_alive(false), ec);
+  socket.set_option(boost::asio::socket_base::linger(true, 0), ec);
   socket.shutdown(tcp::socket::shutdown_send, ec);
   socket.close(ec);
 }
@@ -91,14 +91,15 @@ class Server::impl {
         context_(std::make_shared<Context>(config::Server.MaxPlayers, tuning_.writeTimeout,
                                            tuning_.receiveBuffer)),
         contexts_(makeContexts(tuning_.threads)),
-        strand_(asio::make_strand(*contexts_.front())) {
+        strand_(boost::asio::make_strand(*contexts_.front())) {
     if (!tuning_.now) tuning_.now = WallClock;
     quota_.emplace(tuning_.now);
     if (!setUp()) return;
     setUpTls();
     for (const auto& ioc : contexts_) work_.emplace_back(ioc->get_executor());
-    asio::co_spawn(strand_, acceptLoop(*acceptor_, false), asio::detached);
-    if (tlsAcceptor_) asio::co_spawn(strand_, acceptLoop(*tlsAcceptor_, true), asio::detached);
+    boost::asio::co_spawn(strand_, acceptLoop(*acceptor_, false), boost::asio::detached);
+    if (tlsAcceptor_)
+      boost::asio::co_spawn(strand_, acceptLoop(*tlsAcceptor_, true), boost::asio::detached);
     for (const auto& ioc : contexts_) threads_.emplace_back([ioc = ioc.get()] { ioc->run(); });
   }
 
@@ -115,11 +116,11 @@ class Server::impl {
   void StopOnSignals() {
     if (!Listening()) return;
     signals_.emplace(strand_, SIGINT, SIGTERM);
-    signals_->async_wait(
-        asio::bind_executor(strand_, [this](const asio::error_code& ec, int /*signal*/) {
+    signals_->async_wait(boost::asio::bind_executor(
+        strand_, [this](const boost::system::error_code& ec, int /*signal*/) {
           if (ec) return;
           // The default action is back for the next signal: it ends the process at once.
-          asio::error_code ignored;
+          boost::system::error_code ignored;
           signals_->clear(ignored);
           Stop();
         }));
@@ -136,7 +137,7 @@ class Server::impl {
       if (!Listening() || stopRequested_) return;
       stopRequested_ = true;
     }
-    asio::co_spawn(strand_, shutdown(), asio::detached);
+    boost::asio::co_spawn(strand_, shutdown(), boost::asio::detached);
   }
 
   StopReport Wait() {
@@ -159,15 +160,15 @@ class Server::impl {
   // `taskset` chooses how many), unless `threads` says otherwise. A connection lives on one loop
   // for good: its reads, its writes and the commands it runs never hop from thread to thread,
   // which on one loop shared by every thread cost more in wake-ups than the commands themselves.
-  static std::vector<std::unique_ptr<asio::io_context>> makeContexts(unsigned threads) {
+  static std::vector<std::unique_ptr<boost::asio::io_context>> makeContexts(unsigned threads) {
     const unsigned n = threads != 0 ? threads : message::UsableProcessors();
-    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts;
     for (unsigned i = 0; i < n; ++i) {
-      auto context = std::make_unique<asio::io_context>(1);
+      auto context = std::make_unique<boost::asio::io_context>(1);
       // A loop's reactor (an epoll, an eventfd and a timerfd) is made with its first I/O object:
       // a timer makes it now, so that every descriptor the server holds besides its connections
       // is there from the start, not opened when a loop's first connection comes.
-      asio::steady_timer{*context};
+      boost::asio::steady_timer{*context};
       contexts.push_back(std::move(context));
     }
     return contexts;
@@ -204,12 +205,12 @@ class Server::impl {
     const std::string address = opt_.host.find(':') != std::string::npos
                                     ? "[" + opt_.host + "]:" + port
                                     : opt_.host + ":" + port;
-    asio::error_code ec;
+    boost::system::error_code ec;
     tcp::resolver resolver(*contexts_.front());
     const auto flags = opt_.host.empty() ? tcp::resolver::passive : tcp::resolver::flags();
     const auto found = resolver.resolve(opt_.host, port, flags, ec);
     if (ec || found.empty()) {
-      if (!ec) ec = asio::error::host_not_found;
+      if (!ec) ec = boost::asio::error::host_not_found;
       logging::Printf("Error resolving local address: lookup {}: {}", address, ec.message());
       return std::nullopt;
     }
@@ -226,7 +227,7 @@ class Server::impl {
     if (ec) return failed("setsockopt");
     acceptor.bind(endpoint, ec);
     if (ec) return failed("bind");
-    acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    acceptor.listen(boost::asio::socket_base::max_listen_connections, ec);
     if (ec) return failed("listen");
     const tcp::endpoint bound = acceptor.local_endpoint(ec);
     logging::Printf("Accepting {}connections on: {}", kind, EndpointText(bound));
@@ -235,21 +236,21 @@ class Server::impl {
 
   // Accepts on `acceptor` (the TLS one when `tls`) until the stop. Both loops run on strand_,
   // so that one quota counts an address's connections to either port.
-  asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, bool tls) {
+  boost::asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, bool tls) {
     quota& q = *quota_;
-    asio::steady_timer backoff(strand_);
+    boost::asio::steady_timer backoff(strand_);
     for (;;) {
-      asio::error_code ec;
+      boost::system::error_code ec;
       // A connection lives on one event loop, which one thread runs: its handlers never run at
       // once, so it needs no strand of its own.
-      asio::io_context& home = *contexts_[seq_ % contexts_.size()];
+      boost::asio::io_context& home = *contexts_[seq_ % contexts_.size()];
       tcp::socket socket = co_await acceptor.async_accept(
-          home.get_executor(), asio::redirect_error(asio::use_awaitable, ec));
+          home.get_executor(), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
       if (context_->stopping.load()) break;
       if (ec) {
         logging::Printf("Error accepting connection: {}", ec.message());
         backoff.expires_after(acceptBackoff);
-        co_await backoff.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        co_await backoff.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
         continue;
       }
       if (q.Enabled()) {
@@ -261,7 +262,7 @@ class Server::impl {
       }
       if (tls) {
         // The handshake runs on the connection's own loop, never on this one.
-        asio::co_spawn(home, handshake(std::move(socket), seq_++), asio::detached);
+        boost::asio::co_spawn(home, handshake(std::move(socket), seq_++), boost::asio::detached);
         continue;
       }
       try {
@@ -278,21 +279,21 @@ class Server::impl {
   void serve(std::unique_ptr<Transport> transport, std::uint64_t seq) {
     std::shared_ptr<client> c = client::newClient(std::move(transport), seq, context_);
     context_->Add(c);
-    asio::co_spawn(c->Executor(), c->process(c), [](const std::exception_ptr& failure) {
+    boost::asio::co_spawn(c->Executor(), c->process(c), [](const std::exception_ptr& failure) {
       if (failure != nullptr) std::rethrow_exception(failure);
     });
   }
 
   // Shakes hands with a TLS connection on its own loop, then serves it as any other. A
   // handshake that fails or never finishes within Server.IdleTimeout costs one log line.
-  asio::awaitable<void> handshake(tcp::socket socket, std::uint64_t seq) {
+  boost::asio::awaitable<void> handshake(tcp::socket socket, std::uint64_t seq) {
     try {
       std::string remote;
       {
-        asio::error_code ignored;
+        boost::system::error_code ignored;
         remote = EndpointText(socket.remote_endpoint(ignored));
       }
-      asio::error_code ec;
+      boost::system::error_code ec;
       auto shake =
           std::make_shared<TlsHandshake>(std::move(socket), *tls_, context_->receiveBuffer);
       {
@@ -310,11 +311,11 @@ class Server::impl {
         if (!context_->stopping.load()) {
           const std::string who = config::Server.LogClient ? remote : "client";
           logging::Printf("TLS handshake with {} failed: {}", who,
-                          ec == asio::error::timed_out ? "timed out" : ec.message());
+                          ec == boost::asio::error::timed_out ? "timed out" : ec.message());
         }
         co_return;
       }
-      co_await asio::post(asio::bind_executor(strand_, asio::use_awaitable));
+      co_await boost::asio::post(boost::asio::bind_executor(strand_, boost::asio::use_awaitable));
       // Begun after the stop had closed every client, it closes at once.
       if (context_->stopping.load()) {
         transport->Close(true);
@@ -331,9 +332,9 @@ class Server::impl {
     return handshakes_.size();
   }
 
-  asio::awaitable<void> shutdown() {
+  boost::asio::awaitable<void> shutdown() {
     context_->stopping.store(true);
-    asio::error_code ec;
+    boost::system::error_code ec;
     acceptor_->close(ec);
     if (tlsAcceptor_) tlsAcceptor_->close(ec);
     const auto clients = context_->All();
@@ -343,21 +344,21 @@ class Server::impl {
     {
       const threads::MutexLock lock(mu_);
       for (const auto& entry : handshakes_) {
-        asio::post(entry.second->Executor(), [shake = entry.second] { shake->Cancel(); });
+        boost::asio::post(entry.second->Executor(), [shake = entry.second] { shake->Cancel(); });
       }
     }
-    asio::steady_timer timer(strand_);
+    boost::asio::steady_timer timer(strand_);
     const auto cut = std::chrono::steady_clock::now() + tuning_.stopGrace;
     while ((context_->Count() > 0 || handshakesUnderWay() > 0) &&
            std::chrono::steady_clock::now() < cut) {
       timer.expires_after(stopPoll);
-      co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
     }
     // Farewells that have not drained by now are not waited for.
     for (const auto& c : context_->All()) c->Abort();
     while (context_->Count() > 0) {
       timer.expires_after(stopPoll);
-      co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
     }
     signals_.reset();
     const threads::MutexLock lock(mu_);
@@ -369,20 +370,20 @@ class Server::impl {
   ServerOptions opt_;
   ServerTuning tuning_;
   std::uint16_t port_ = 0;
-  std::uint16_t tlsPort_ = 0;                // 0: no TLS listener
-  std::shared_ptr<asio::ssl::context> tls_;  // made at start-up, read-only afterwards
+  std::uint16_t tlsPort_ = 0;                       // 0: no TLS listener
+  std::shared_ptr<boost::asio::ssl::context> tls_;  // made at start-up, read-only afterwards
   const std::shared_ptr<Context> context_;
   std::vector<std::thread> threads_;  // touched only by the owner's thread
 
   // One event loop a thread; the first also runs the accept loop and the stop, on strand_.
-  std::vector<std::unique_ptr<asio::io_context>> contexts_;
-  asio::strand<asio::io_context::executor_type> strand_;
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+  boost::asio::strand<boost::asio::io_context::executor_type> strand_;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   // Touched only on strand_ once the threads run.
   std::optional<tcp::acceptor> acceptor_, tlsAcceptor_;
-  std::optional<quota> quota_;               // one for both ports
-  std::uint64_t seq_ = 0;                    // the next connection's sequence number
-  std::optional<asio::signal_set> signals_;  // made by StopOnSignals before any stop
+  std::optional<quota> quota_;                      // one for both ports
+  std::uint64_t seq_ = 0;                           // the next connection's sequence number
+  std::optional<boost::asio::signal_set> signals_;  // made by StopOnSignals before any stop
 
   mutable threads::Mutex mu_;
   // The TLS handshakes under way, by sequence number, for a stop to cut.

@@ -7,36 +7,38 @@
 
 #include <memory>
 
-#include <asio/ip/tcp.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "comms/transport.h"
 
 namespace comms {
 
 // An endpoint as it is written in log lines: host:port, an IPv6 host in brackets.
-std::string EndpointText(const asio::ip::tcp::endpoint& e);
+std::string EndpointText(const boost::asio::ip::tcp::endpoint& e);
 // Sets the options every connection's socket gets; `receiveBuffer` is the receive buffer's size.
-void SetConnectionOptions(asio::ip::tcp::socket& socket, int receiveBuffer);
+void SetConnectionOptions(boost::asio::ip::tcp::socket& socket, int receiveBuffer);
 // The two ends of a connected socket.
-Endpoints EndsOf(const asio::ip::tcp::socket& socket);
+Endpoints EndsOf(const boost::asio::ip::tcp::socket& socket);
 
 class TcpTransport final : public Transport {
  public:
   // Takes `socket` over and sets its options; `receiveBuffer` is the receive buffer's size.
-  TcpTransport(asio::ip::tcp::socket socket, int receiveBuffer);
+  TcpTransport(boost::asio::ip::tcp::socket socket, int receiveBuffer);
 
   // Transport
-  asio::any_io_executor Executor() const override;
+  boost::asio::any_io_executor Executor() const override;
   const Endpoints& Ends() const override { return ends_; }
-  asio::awaitable<std::size_t> ReadSome(std::span<char> into, asio::cancellation_slot cancel,
-                                        asio::error_code& ec) override;
-  asio::awaitable<std::size_t> WriteSome(std::string_view bytes, asio::cancellation_slot cancel,
-                                         asio::error_code& ec) override;
-  asio::error_code Close(bool abortive) override;
+  boost::asio::awaitable<std::size_t> ReadSome(std::span<char> into,
+                                               boost::asio::cancellation_slot cancel,
+                                               boost::system::error_code& ec) override;
+  boost::asio::awaitable<std::size_t> WriteSome(std::string_view bytes,
+                                                boost::asio::cancellation_slot cancel,
+                                                boost::system::error_code& ec) override;
+  boost::system::error_code Close(bool abortive) override;
 
  private:
-  asio::ip::tcp::socket socket_;
-  const asio::any_io_executor executor_;
+  boost::asio::ip::tcp::socket socket_;
+  const boost::asio::any_io_executor executor_;
   Endpoints ends_;
 };
 

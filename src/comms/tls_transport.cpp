@@ -7,16 +7,16 @@
 #include <fstream>
 #include <utility>
 
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "comms/tcp_transport.h"
 #include "log/log.h"
 
 namespace comms {
 
-using asio::ip::tcp;
+using boost::asio::ip::tcp;
 
 namespace {
 
@@ -32,36 +32,36 @@ std::string unreadable(const std::string& path) {
 }  // namespace
 
 struct TlsState {
-  TlsState(tcp::socket socket, asio::ssl::context& tls)
+  TlsState(tcp::socket socket, boost::asio::ssl::context& tls)
       : stream(std::move(socket), tls),
         timer(stream.get_executor()),
         executor(stream.get_executor()) {}
 
-  asio::ssl::stream<tcp::socket> stream;
-  asio::steady_timer timer;  // bounds the handshake, then the closing alert
-  const asio::any_io_executor executor;
+  boost::asio::ssl::stream<tcp::socket> stream;
+  boost::asio::steady_timer timer;  // bounds the handshake, then the closing alert
+  const boost::asio::any_io_executor executor;
   Endpoints ends;
   bool waiting = false;  // the timer guards a handshake or a close in flight
   bool timedOut = false;
   bool cancelled = false;  // the handshake was cancelled
   // The TLS stream's operations take only terminal cancellation; a read is cancelled through
   // this, whatever the kind of cancellation its caller asks for.
-  asio::cancellation_signal readCancel;
+  boost::asio::cancellation_signal readCancel;
 
   // Cuts the socket: what is left unsent goes out in the background unless `abortive`.
   void cut(bool abortive) {
-    asio::error_code ec;
+    boost::system::error_code ec;
     tcp::socket& socket = stream.next_layer();
     if (!socket.is_open()) return;
     if (!abortive) socket.shutdown(tcp::socket::shutdown_send, ec);
-    socket.set_option(asio::socket_base::linger(abortive, 0), ec);
+    socket.set_option(boost::asio::socket_base::linger(abortive, 0), ec);
     socket.close(ec);
   }
 };
 
-std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificate,
-                                                   const std::string& key) {
-  auto tls = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+std::shared_ptr<boost::asio::ssl::context> MakeTlsContext(const std::string& certificate,
+                                                          const std::string& key) {
+  auto tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
   SSL_CTX* native = tls->native_handle();
   // TLS 1.2 at least; the rest of OpenSSL's protocol and cipher defaults stand, minus what no
   // MUD client needs and what only serves attacks on it.
@@ -75,7 +75,7 @@ std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificat
   // tickets, sent after the handshake, would hold the greeting back behind the small-write
   // coalescing of the socket until the client acknowledged them.
   SSL_CTX_set_num_tickets(native, 0);
-  asio::error_code ec;
+  boost::system::error_code ec;
   if (std::string why = unreadable(certificate); !why.empty()) {
     logging::Printf("Error loading TLS certificate: {}: {}", certificate, why);
     return nullptr;
@@ -89,7 +89,7 @@ std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificat
     logging::Printf("Error loading TLS key: {}: {}", key, why);
     return nullptr;
   }
-  tls->use_private_key_file(key, asio::ssl::context::pem, ec);
+  tls->use_private_key_file(key, boost::asio::ssl::context::pem, ec);
   if (ec) {
     logging::Printf("Error loading TLS key: {}: {}", key, ec.message());
     return nullptr;
@@ -102,46 +102,47 @@ std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificat
   return tls;
 }
 
-TlsHandshake::TlsHandshake(tcp::socket socket, asio::ssl::context& tls, int receiveBuffer) {
+TlsHandshake::TlsHandshake(tcp::socket socket, boost::asio::ssl::context& tls, int receiveBuffer) {
   SetConnectionOptions(socket, receiveBuffer);
   state_ = std::make_shared<TlsState>(std::move(socket), tls);
   state_->ends = EndsOf(state_->stream.next_layer());
 }
 
-asio::any_io_executor TlsHandshake::Executor() const {
+boost::asio::any_io_executor TlsHandshake::Executor() const {
   return state_->executor;
 }
 
 void TlsHandshake::Cancel() {
   state_->cancelled = true;
   if (!state_->waiting) return;
-  asio::error_code ignored;
+  boost::system::error_code ignored;
   state_->stream.next_layer().cancel(ignored);
 }
 
-asio::awaitable<std::unique_ptr<TlsTransport>> TlsHandshake::Run(std::chrono::nanoseconds limit,
-                                                                 asio::error_code& ec) {
+boost::asio::awaitable<std::unique_ptr<TlsTransport>> TlsHandshake::Run(
+    std::chrono::nanoseconds limit, boost::system::error_code& ec) {
   const std::shared_ptr<TlsState> state = state_;
   if (state->cancelled) {
-    ec = asio::error::operation_aborted;
+    ec = boost::asio::error::operation_aborted;
     state->cut(true);
     co_return nullptr;
   }
   // A handshake never finished ends as an idle connection does: the timer cuts its socket.
   state->waiting = true;
   state->timer.expires_after(limit);
-  state->timer.async_wait([state](const asio::error_code& e) {
+  state->timer.async_wait([state](const boost::system::error_code& e) {
     if (e || !state->waiting) return;
     state->timedOut = true;
-    asio::error_code ignored;
+    boost::system::error_code ignored;
     state->stream.next_layer().cancel(ignored);
   });
-  co_await state->stream.async_handshake(asio::ssl::stream_base::server,
-                                         asio::redirect_error(asio::use_awaitable, ec));
+  co_await state->stream.async_handshake(
+      boost::asio::ssl::stream_base::server,
+      boost::asio::redirect_error(boost::asio::use_awaitable, ec));
   state->waiting = false;
   state->timer.cancel();
-  if (state->timedOut) ec = asio::error::timed_out;
-  if (state->cancelled) ec = asio::error::operation_aborted;
+  if (state->timedOut) ec = boost::asio::error::timed_out;
+  if (state->cancelled) ec = boost::asio::error::operation_aborted;
   if (ec) {
     state->cut(true);
     co_return nullptr;
@@ -149,7 +150,7 @@ asio::awaitable<std::unique_ptr<TlsTransport>> TlsHandshake::Run(std::chrono::na
   co_return std::make_unique<TlsTransport>(state);
 }
 
-asio::any_io_executor TlsTransport::Executor() const {
+boost::asio::any_io_executor TlsTransport::Executor() const {
   return state_->executor;
 }
 
@@ -157,35 +158,36 @@ const Endpoints& TlsTransport::Ends() const {
   return state_->ends;
 }
 
-asio::awaitable<std::size_t> TlsTransport::ReadSome(std::span<char> into,
-                                                    asio::cancellation_slot cancel,
-                                                    asio::error_code& ec) {
+boost::asio::awaitable<std::size_t> TlsTransport::ReadSome(std::span<char> into,
+                                                           boost::asio::cancellation_slot cancel,
+                                                           boost::system::error_code& ec) {
   // A read cancelled leaves the stream as it was: nothing read is lost, and the next read or
   // write goes on from there.
   if (cancel.is_connected()) {
-    cancel.assign([state = state_.get()](asio::cancellation_type) {
-      state->readCancel.emit(asio::cancellation_type::terminal);
+    cancel.assign([state = state_.get()](boost::asio::cancellation_type) {
+      state->readCancel.emit(boost::asio::cancellation_type::terminal);
     });
   }
   const std::size_t n = co_await state_->stream.async_read_some(
-      asio::buffer(into.data(), into.size()),
-      asio::bind_cancellation_slot(state_->readCancel.slot(),
-                                   asio::redirect_error(asio::use_awaitable, ec)));
+      boost::asio::buffer(into.data(), into.size()),
+      boost::asio::bind_cancellation_slot(
+          state_->readCancel.slot(), boost::asio::redirect_error(boost::asio::use_awaitable, ec)));
   if (cancel.is_connected()) cancel.clear();
   // A peer that closes without the closing alert has still ended its input.
-  if (ec == asio::ssl::error::stream_truncated) ec = asio::error::eof;
+  if (ec == boost::asio::ssl::error::stream_truncated) ec = boost::asio::error::eof;
   co_return n;
 }
 
-asio::awaitable<std::size_t> TlsTransport::WriteSome(std::string_view bytes,
-                                                     asio::cancellation_slot cancel,
-                                                     asio::error_code& ec) {
+boost::asio::awaitable<std::size_t> TlsTransport::WriteSome(std::string_view bytes,
+                                                            boost::asio::cancellation_slot cancel,
+                                                            boost::system::error_code& ec) {
   co_return co_await state_->stream.async_write_some(
-      asio::buffer(bytes.data(), bytes.size()),
-      asio::bind_cancellation_slot(cancel, asio::redirect_error(asio::use_awaitable, ec)));
+      boost::asio::buffer(bytes.data(), bytes.size()),
+      boost::asio::bind_cancellation_slot(
+          cancel, boost::asio::redirect_error(boost::asio::use_awaitable, ec)));
 }
 
-asio::error_code TlsTransport::Close(bool abortive) {
+boost::system::error_code TlsTransport::Close(bool abortive) {
   if (abortive) {
     state_->cut(true);
     return {};
@@ -195,12 +197,12 @@ asio::error_code TlsTransport::Close(bool abortive) {
   const std::shared_ptr<TlsState> state = state_;
   state->waiting = true;
   state->timer.expires_after(closeGrace);
-  state->timer.async_wait([state](const asio::error_code& e) {
+  state->timer.async_wait([state](const boost::system::error_code& e) {
     if (e || !state->waiting) return;
     state->waiting = false;
     state->cut(false);
   });
-  state->stream.async_shutdown([state](const asio::error_code&) {
+  state->stream.async_shutdown([state](const boost::system::error_code&) {
     if (!state->waiting) return;
     state->waiting = false;
     state->timer.cancel();

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include <asio/awaitable.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/ssl/context.hpp>
-#include <asio/ssl/stream.hpp>
-#include <asio/steady_timer.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "comms/transport.h"
 
@@ -25,8 +25,8 @@ namespace comms {
 
 // The server's TLS context from the PEM files at `certificate` and `key`, or nothing after
 // logging why not, naming the file at fault.
-std::shared_ptr<asio::ssl::context> MakeTlsContext(const std::string& certificate,
-                                                   const std::string& key);
+std::shared_ptr<boost::asio::ssl::context> MakeTlsContext(const std::string& certificate,
+                                                          const std::string& key);
 
 class TlsTransport;
 
@@ -37,13 +37,15 @@ struct TlsState;
 class TlsHandshake {
  public:
   // Takes `socket` over and sets its options; `receiveBuffer` is the receive buffer's size.
-  TlsHandshake(asio::ip::tcp::socket socket, asio::ssl::context& tls, int receiveBuffer);
+  TlsHandshake(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls,
+               int receiveBuffer);
 
-  asio::any_io_executor Executor() const;
+  boost::asio::any_io_executor Executor() const;
   // Shakes hands, waiting at most `limit`. Answers the transport, or nothing with `ec` set
-  // (asio::error::timed_out when the limit passed first) after cutting the socket. Once only.
-  asio::awaitable<std::unique_ptr<TlsTransport>> Run(std::chrono::nanoseconds limit,
-                                                     asio::error_code& ec);
+  // (boost::asio::error::timed_out when the limit passed first) after cutting the socket. Once
+  // only.
+  boost::asio::awaitable<std::unique_ptr<TlsTransport>> Run(std::chrono::nanoseconds limit,
+                                                            boost::system::error_code& ec);
   // Ends the handshake at once, before or while Run waits; on the executor.
   void Cancel();
 
@@ -57,15 +59,17 @@ class TlsTransport final : public Transport {
   explicit TlsTransport(std::shared_ptr<TlsState> state) : state_(std::move(state)) {}
 
   // Transport
-  asio::any_io_executor Executor() const override;
+  boost::asio::any_io_executor Executor() const override;
   const Endpoints& Ends() const override;
-  asio::awaitable<std::size_t> ReadSome(std::span<char> into, asio::cancellation_slot cancel,
-                                        asio::error_code& ec) override;
-  asio::awaitable<std::size_t> WriteSome(std::string_view bytes, asio::cancellation_slot cancel,
-                                         asio::error_code& ec) override;
+  boost::asio::awaitable<std::size_t> ReadSome(std::span<char> into,
+                                               boost::asio::cancellation_slot cancel,
+                                               boost::system::error_code& ec) override;
+  boost::asio::awaitable<std::size_t> WriteSome(std::string_view bytes,
+                                                boost::asio::cancellation_slot cancel,
+                                                boost::system::error_code& ec) override;
   // Unless `abortive`, sends the closing alert in the background and closes the socket once
   // the peer answers or closeGrace has passed, whichever comes first.
-  asio::error_code Close(bool abortive) override;
+  boost::system::error_code Close(bool abortive) override;
 
   // How long a close waits in the background for the peer's closing alert.
   static constexpr std::chrono::seconds closeGrace{2};

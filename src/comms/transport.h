@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include <asio/any_io_executor.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/error_code.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/system/error_code.hpp>
 
 namespace comms {
 
@@ -30,20 +30,20 @@ class Transport {
   virtual ~Transport() = default;
 
   // Where the connection's handlers run; its timers belong there too.
-  virtual asio::any_io_executor Executor() const = 0;
+  virtual boost::asio::any_io_executor Executor() const = 0;
   virtual const Endpoints& Ends() const = 0;
   // Reads what has arrived into `into`, waiting for at least one byte; sets `ec` at the end of
-  // the input (asio::error::eof), on a failure, or when `cancel` fires (operation_aborted).
-  virtual asio::awaitable<std::size_t> ReadSome(std::span<char> into,
-                                                asio::cancellation_slot cancel,
-                                                asio::error_code& ec) = 0;
+  // the input (boost::asio::error::eof), on a failure, or when `cancel` fires (operation_aborted).
+  virtual boost::asio::awaitable<std::size_t> ReadSome(std::span<char> into,
+                                                       boost::asio::cancellation_slot cancel,
+                                                       boost::system::error_code& ec) = 0;
   // Writes some of `bytes`, at least one unless `ec` is set; as ReadSome for `cancel`.
-  virtual asio::awaitable<std::size_t> WriteSome(std::string_view bytes,
-                                                 asio::cancellation_slot cancel,
-                                                 asio::error_code& ec) = 0;
+  virtual boost::asio::awaitable<std::size_t> WriteSome(std::string_view bytes,
+                                                        boost::asio::cancellation_slot cancel,
+                                                        boost::system::error_code& ec) = 0;
   // Ends the connection. Unless `abortive`, what is still unsent goes out in the background;
   // closing never waits on a slow reader. Answers the failure of the close, if any.
-  virtual asio::error_code Close(bool abortive) = 0;
+  virtual boost::system::error_code Close(bool abortive) = 0;
 };
 
 }  // namespace comms

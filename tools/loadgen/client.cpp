@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <array>
-#include <asio.hpp>
 #include <atomic>
+#include <boost/asio.hpp>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -44,9 +44,9 @@
 namespace loadgen {
 namespace {
 
-using asio::awaitable;
-using asio::use_awaitable;
-using tcp = asio::ip::tcp;
+using boost::asio::awaitable;
+using boost::asio::use_awaitable;
+using tcp = boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t readRoom = 64 * 1024;
@@ -182,12 +182,13 @@ struct Run {
 struct Worker;
 
 struct Conn {
-  Conn(Worker& worker, asio::io_context& ctx, std::uint32_t n, bool slowReader, std::string t)
+  Conn(Worker& worker, boost::asio::io_context& ctx, std::uint32_t n, bool slowReader,
+       std::string t)
       : w(worker), sock(ctx), timer(ctx), number(n), slow(slowReader), tag(std::move(t)) {}
 
   Worker& w;
   tcp::socket sock;
-  asio::steady_timer timer;
+  boost::asio::steady_timer timer;
   const std::uint32_t number;
   const bool slow;
   const std::string tag;  // of the tokens of its commands
@@ -207,7 +208,7 @@ struct Conn {
   bool writerDone = false;
   // The oldest answer awaited since then, for the timeout; 0 when none is.
   std::int64_t waitingSince = 0;
-  asio::error_code lastError;
+  boost::system::error_code lastError;
   std::uint32_t mixAt = 0;
   Answers answers;
   std::uint64_t unread = 0;  // commands a slow reader has sent
@@ -223,9 +224,9 @@ struct Worker {
         random(std::random_device{}() ^ (std::uint64_t{index} << 32)) {}
 
   Run& run;
-  asio::io_context ctx;
+  boost::asio::io_context ctx;
   std::unique_ptr<char[]> buf;
-  asio::steady_timer gate;
+  boost::asio::steady_timer gate;
   std::vector<std::unique_ptr<Conn>> conns;
   std::uint64_t random;
   bool went = false;
@@ -240,7 +241,7 @@ struct Worker {
   Histogram login;
 
   // The first problem of a thread goes to standard error, so that a run that fails says why.
-  void note(std::string_view what, const asio::error_code& ec) {
+  void note(std::string_view what, const boost::system::error_code& ec) {
     if (noted) return;
     noted = true;
     std::fprintf(stderr, "loadgen: %.*s: %s\n", static_cast<int>(what.size()), what.data(),
@@ -250,7 +251,7 @@ struct Worker {
 
 // Starts `task` on the worker's loop; an exception out of it counts as an error.
 void spawn(Worker& w, awaitable<void> task) {
-  asio::co_spawn(w.ctx, std::move(task), [&w](const std::exception_ptr& e) {
+  boost::asio::co_spawn(w.ctx, std::move(task), [&w](const std::exception_ptr& e) {
     if (!e) return;
     ++w.n.failures;
     try {
@@ -265,7 +266,7 @@ void spawn(Worker& w, awaitable<void> task) {
 
 void closeConn(Conn& c) {
   c.closing = true;
-  asio::error_code ec;
+  boost::system::error_code ec;
   c.sock.close(ec);
   c.timer.cancel();
 }
@@ -339,14 +340,15 @@ awaitable<int> readPrompts(Conn& c) {
   char* const buf = c.w.buf.get();
   std::size_t prompts = 0;
   bool readable = !c.drained;
-  asio::error_code ec;
+  boost::system::error_code ec;
   for (;;) {
     if (!readable) {
-      co_await c.sock.async_wait(tcp::socket::wait_read, asio::redirect_error(use_awaitable, ec));
+      co_await c.sock.async_wait(tcp::socket::wait_read,
+                                 boost::asio::redirect_error(use_awaitable, ec));
       if (ec) break;
     }
-    const std::size_t got = c.sock.read_some(asio::buffer(buf, readRoom), ec);
-    if (ec == asio::error::would_block) {
+    const std::size_t got = c.sock.read_some(boost::asio::buffer(buf, readRoom), ec);
+    if (ec == boost::asio::error::would_block) {
       ec.clear();
       if (prompts > 0) break;
       readable = false;
@@ -381,9 +383,10 @@ enum class Sent : std::uint8_t { done, blocked, failed };
 // Sends as much of `line` past `done` as the socket takes now.
 Sent trySend(Conn& c, std::string_view line, std::size_t& done) {
   while (done < line.size()) {
-    asio::error_code ec;
-    const std::size_t n = c.sock.send(asio::buffer(line.data() + done, line.size() - done), 0, ec);
-    if (ec == asio::error::would_block) return Sent::blocked;
+    boost::system::error_code ec;
+    const std::size_t n =
+        c.sock.send(boost::asio::buffer(line.data() + done, line.size() - done), 0, ec);
+    if (ec == boost::asio::error::would_block) return Sent::blocked;
     if (ec) {
       c.lastError = ec;
       return Sent::failed;
@@ -397,8 +400,9 @@ Sent trySend(Conn& c, std::string_view line, std::size_t& done) {
 awaitable<bool> sendRest(Conn& c, std::string_view line, std::size_t done) {
   c.drained = false;
   for (;;) {
-    asio::error_code ec;
-    co_await c.sock.async_wait(tcp::socket::wait_write, asio::redirect_error(use_awaitable, ec));
+    boost::system::error_code ec;
+    co_await c.sock.async_wait(tcp::socket::wait_write,
+                               boost::asio::redirect_error(use_awaitable, ec));
     if (ec) {
       c.lastError = ec;
       co_return false;
@@ -545,14 +549,14 @@ awaitable<bool> connect(Conn& c) {
   c.matching = false;
   c.scan = PromptScanner(c.tag);
   c.text.clear();
-  asio::error_code ec;
+  boost::system::error_code ec;
   c.sock.open(w.run.endpoint.protocol(), ec);
   if (!ec) c.sock.set_option(tcp::no_delay(true), ec);
   if (!ec && c.slow)
-    c.sock.set_option(asio::socket_base::receive_buffer_size(slowReceiveBuffer), ec);
+    c.sock.set_option(boost::asio::socket_base::receive_buffer_size(slowReceiveBuffer), ec);
   if (!ec) {
     c.waitingSince = now();
-    co_await c.sock.async_connect(w.run.endpoint, asio::redirect_error(use_awaitable, ec));
+    co_await c.sock.async_connect(w.run.endpoint, boost::asio::redirect_error(use_awaitable, ec));
     c.waitingSince = 0;
   }
   if (!ec) c.sock.non_blocking(true, ec);
@@ -577,8 +581,8 @@ awaitable<void> startTurn(Conn& c) {
   const Run& run = c.w.run;
   if (run.opt.connectRate <= 0) co_return;
   c.timer.expires_at(at(run.launch + nanos(c.number / run.opt.connectRate)));
-  asio::error_code ec;
-  co_await c.timer.async_wait(asio::redirect_error(use_awaitable, ec));
+  boost::system::error_code ec;
+  co_await c.timer.async_wait(boost::asio::redirect_error(use_awaitable, ec));
 }
 
 // Connects, logs in and enters the game; true once the player is in it.
@@ -662,11 +666,11 @@ awaitable<void> writer(Conn& c) {
   Worker& w = c.w;
   const Options& opt = w.run.opt;
   const double gap = opt.rate > 0 ? 1e9 / opt.rate : 0;
-  asio::error_code ec;
+  boost::system::error_code ec;
   std::int64_t next = w.t0 + static_cast<std::int64_t>(unitRandom(w.random) * gap);
   while (opt.rate > 0 && next < w.measureEnd) {
     c.timer.expires_at(at(next));
-    co_await c.timer.async_wait(asio::redirect_error(use_awaitable, ec));
+    co_await c.timer.async_wait(boost::asio::redirect_error(use_awaitable, ec));
     if (ec || c.closing || c.timedOut || c.failed) break;
     const std::int64_t due = next;
     next += opt.poisson ? static_cast<std::int64_t>(-std::log1p(-unitRandom(w.random)) * gap)
@@ -690,7 +694,7 @@ awaitable<void> writer(Conn& c) {
   if (!c.closing && !c.failed && !c.timedOut) {
     // Nobody leaves before the end, where the others' farewells would reach the measured.
     c.timer.expires_at(at(w.measureEnd));
-    co_await c.timer.async_wait(asio::redirect_error(use_awaitable, ec));
+    co_await c.timer.async_wait(boost::asio::redirect_error(use_awaitable, ec));
   }
   c.writerDone = true;
   // Nothing left to answer: wake the reader so that it ends too.
@@ -707,7 +711,7 @@ awaitable<bool> openLoop(Conn& c) {
   while (!(c.writerDone && !c.answers.Waiting())) {
     const int prompts = co_await readPrompts(c);
     if (prompts < 0) {
-      if (c.writerDone && c.lastError == asio::error::operation_aborted && !c.timedOut &&
+      if (c.writerDone && c.lastError == boost::asio::error::operation_aborted && !c.timedOut &&
           !c.closing) {
         continue;
       }
@@ -731,10 +735,10 @@ awaitable<void> slowReader(Conn& c) {
   const std::vector<Command>& mix = w.run.mix;
   const double gap = 1e9 / w.run.opt.slowRate;
   std::int64_t next = w.t0 + static_cast<std::int64_t>(unitRandom(w.random) * gap);
-  asio::error_code ec;
+  boost::system::error_code ec;
   while (next < w.measureEnd && !c.closing) {
     c.timer.expires_at(at(next));
-    co_await c.timer.async_wait(asio::redirect_error(use_awaitable, ec));
+    co_await c.timer.async_wait(boost::asio::redirect_error(use_awaitable, ec));
     if (ec || c.closing) break;
     next += static_cast<std::int64_t>(gap);
     mix[c.mixAt++ % mix.size()].Line(c.tag, c.unread++, c.line);
@@ -782,8 +786,8 @@ awaitable<void> player(Conn& c) {
     co_return;
   }
   if (!w.went) {
-    asio::error_code ec;
-    co_await w.gate.async_wait(asio::redirect_error(use_awaitable, ec));
+    boost::system::error_code ec;
+    co_await w.gate.async_wait(boost::asio::redirect_error(use_awaitable, ec));
   }
   c.drained = false;
   c.mixAt = static_cast<std::uint32_t>(nextRandom(w.random) % w.run.mix.size());
@@ -805,7 +809,7 @@ awaitable<void> player(Conn& c) {
 awaitable<void> cycler(Conn& c) {
   Worker& w = c.w;
   co_await startTurn(c);
-  asio::error_code ec;
+  boost::system::error_code ec;
   for (std::uint64_t cycle = 0; now() < w.measureEnd; ++cycle) {
     const std::int64_t begin = now();
     Said said = Said::closed;
@@ -832,7 +836,7 @@ awaitable<void> cycler(Conn& c) {
     if (said != Said::goal) {
       // A failing server is not hammered in a tight loop.
       c.timer.expires_after(std::chrono::milliseconds(10));
-      co_await c.timer.async_wait(asio::redirect_error(use_awaitable, ec));
+      co_await c.timer.async_wait(boost::asio::redirect_error(use_awaitable, ec));
     }
   }
   finish(c);
@@ -840,14 +844,14 @@ awaitable<void> cycler(Conn& c) {
 
 // Closes every connection whose answer is overdue; runs until the thread's work is done.
 awaitable<void> watchdog(Worker& w) {
-  asio::steady_timer tick(w.ctx);
+  boost::asio::steady_timer tick(w.ctx);
   const std::int64_t limit = nanos(w.run.opt.timeout);
   const auto period =
       std::chrono::milliseconds(std::clamp<std::int64_t>(limit / 10'000'000, 10, 250));
-  asio::error_code ec;
+  boost::system::error_code ec;
   while (!w.went || w.live > 0) {
     tick.expires_after(period);
-    co_await tick.async_wait(asio::redirect_error(use_awaitable, ec));
+    co_await tick.async_wait(boost::asio::redirect_error(use_awaitable, ec));
     const std::int64_t t = now();
     for (const std::unique_ptr<Conn>& c : w.conns) {
       if (c->waitingSince == 0 || c->timedOut || t - c->waitingSince <= limit) continue;
@@ -860,9 +864,9 @@ awaitable<void> watchdog(Worker& w) {
 
 // Closes the slow readers at the end of the measured time; they would never drain.
 awaitable<void> closeSlowReaders(Worker& w) {
-  asio::steady_timer end(w.ctx, at(w.measureEnd));
-  asio::error_code ec;
-  co_await end.async_wait(asio::redirect_error(use_awaitable, ec));
+  boost::asio::steady_timer end(w.ctx, at(w.measureEnd));
+  boost::system::error_code ec;
+  co_await end.async_wait(boost::asio::redirect_error(use_awaitable, ec));
   for (const std::unique_ptr<Conn>& c : w.conns) {
     if (c->slow) closeConn(*c);
   }
@@ -968,13 +972,13 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 bool resolve(Run& run) {
-  asio::error_code ec;
-  const asio::ip::address address = asio::ip::make_address(run.opt.host, ec);
+  boost::system::error_code ec;
+  const boost::asio::ip::address address = boost::asio::ip::make_address(run.opt.host, ec);
   if (!ec) {
     run.endpoint = tcp::endpoint(address, run.opt.port);
     return true;
   }
-  asio::io_context ctx;
+  boost::asio::io_context ctx;
   tcp::resolver resolver(ctx);
   const auto found = resolver.resolve(run.opt.host, std::to_string(run.opt.port), ec);
   if (ec || found.empty()) {
@@ -1072,7 +1076,7 @@ int RunClient(const Options& opt) {
     writeCreated(run);
     const std::int64_t t0 = now() + 10'000'000;
     for (const std::unique_ptr<Worker>& w : workers) {
-      asio::post(w->ctx, [&worker = *w, t0] { go(worker, t0); });
+      boost::asio::post(w->ctx, [&worker = *w, t0] { go(worker, t0); });
     }
   }
   for (std::thread& t : running) t.join();

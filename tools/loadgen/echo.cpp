@@ -7,7 +7,7 @@
 #include "echo.h"
 
 #include <algorithm>
-#include <asio.hpp>
+#include <boost/asio.hpp>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,9 +18,9 @@
 namespace loadgen {
 namespace {
 
-using asio::awaitable;
-using asio::use_awaitable;
-using tcp = asio::ip::tcp;
+using boost::asio::awaitable;
+using boost::asio::use_awaitable;
+using tcp = boost::asio::ip::tcp;
 
 constexpr std::string_view prompt = "\r\n\033[35m>";
 constexpr std::size_t readRoom = 64 * 1024;
@@ -28,7 +28,7 @@ constexpr std::size_t readRoom = 64 * 1024;
 constexpr std::size_t longestLine = 4096;
 
 struct EchoWorker {
-  asio::io_context ctx{1};
+  boost::asio::io_context ctx{1};
   std::unique_ptr<char[]> in{new char[readRoom]};
   std::string out;
 };
@@ -56,18 +56,19 @@ void answer(std::string_view data, std::string& partial, std::string& out) {
 }
 
 awaitable<void> echo(EchoWorker& w, tcp::socket sock) {
-  asio::error_code ec;
+  boost::system::error_code ec;
   sock.set_option(tcp::no_delay(true), ec);
   sock.non_blocking(true, ec);
   std::string partial;
   bool readable = true;
   while (!ec) {
     if (!readable) {
-      co_await sock.async_wait(tcp::socket::wait_read, asio::redirect_error(use_awaitable, ec));
+      co_await sock.async_wait(tcp::socket::wait_read,
+                               boost::asio::redirect_error(use_awaitable, ec));
       if (ec) break;
     }
-    const std::size_t got = sock.read_some(asio::buffer(w.in.get(), readRoom), ec);
-    if (ec == asio::error::would_block) {
+    const std::size_t got = sock.read_some(boost::asio::buffer(w.in.get(), readRoom), ec);
+    if (ec == boost::asio::error::would_block) {
       ec.clear();
       readable = false;
       continue;
@@ -79,13 +80,14 @@ awaitable<void> echo(EchoWorker& w, tcp::socket sock) {
     if (w.out.empty()) continue;
     std::size_t done = 0;
     while (done < w.out.size()) {
-      done += sock.send(asio::buffer(w.out.data() + done, w.out.size() - done), 0, ec);
+      done += sock.send(boost::asio::buffer(w.out.data() + done, w.out.size() - done), 0, ec);
       if (!ec) continue;  // a part went: send the rest
-      if (ec != asio::error::would_block) break;
+      if (ec != boost::asio::error::would_block) break;
       ec.clear();
       // The thread's buffer is for the next connection: keep the rest here meanwhile.
       std::string rest = w.out.substr(done);
-      co_await asio::async_write(sock, asio::buffer(rest), asio::redirect_error(use_awaitable, ec));
+      co_await boost::asio::async_write(sock, boost::asio::buffer(rest),
+                                        boost::asio::redirect_error(use_awaitable, ec));
       readable = true;
       break;
     }
@@ -95,12 +97,12 @@ awaitable<void> echo(EchoWorker& w, tcp::socket sock) {
 awaitable<void> accept(tcp::acceptor& acceptor, std::vector<std::unique_ptr<EchoWorker>>& workers) {
   for (std::size_t i = 0;; ++i) {
     EchoWorker& w = *workers[i % workers.size()];
-    asio::error_code ec;
+    boost::system::error_code ec;
     tcp::socket sock =
-        co_await acceptor.async_accept(w.ctx, asio::redirect_error(use_awaitable, ec));
-    if (ec == asio::error::operation_aborted) co_return;
+        co_await acceptor.async_accept(w.ctx, boost::asio::redirect_error(use_awaitable, ec));
+    if (ec == boost::asio::error::operation_aborted) co_return;
     if (ec) continue;
-    asio::co_spawn(w.ctx, echo(w, std::move(sock)), asio::detached);
+    boost::asio::co_spawn(w.ctx, echo(w, std::move(sock)), boost::asio::detached);
   }
 }
 
@@ -109,10 +111,10 @@ awaitable<void> accept(tcp::acceptor& acceptor, std::vector<std::unique_ptr<Echo
 int RunEcho(const Options& opt) {
   std::vector<std::unique_ptr<EchoWorker>> workers;
   for (int i = 0; i < opt.threads; ++i) workers.push_back(std::make_unique<EchoWorker>());
-  asio::io_context& first = workers.front()->ctx;
+  boost::asio::io_context& first = workers.front()->ctx;
 
-  asio::error_code ec;
-  const asio::ip::address address = asio::ip::make_address(opt.host, ec);
+  boost::system::error_code ec;
+  const boost::asio::ip::address address = boost::asio::ip::make_address(opt.host, ec);
   if (ec) {
     std::fprintf(stderr, "loadgen: --host must be an address for --echo-server: %s\n",
                  opt.host.c_str());
@@ -123,7 +125,7 @@ int RunEcho(const Options& opt) {
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.listen(boost::asio::socket_base::max_listen_connections, ec);
   if (ec) {
     std::fprintf(stderr, "loadgen: cannot listen on %s:%u: %s\n", opt.host.c_str(),
                  static_cast<unsigned>(endpoint.port()), ec.message().c_str());
@@ -133,17 +135,17 @@ int RunEcho(const Options& opt) {
               static_cast<unsigned>(acceptor.local_endpoint().port()));
   std::fflush(stdout);
 
-  asio::co_spawn(first, accept(acceptor, workers), asio::detached);
-  asio::signal_set stop(first, SIGINT, SIGTERM);
-  stop.async_wait([&](const asio::error_code&, int) {
+  boost::asio::co_spawn(first, accept(acceptor, workers), boost::asio::detached);
+  boost::asio::signal_set stop(first, SIGINT, SIGTERM);
+  stop.async_wait([&](const boost::system::error_code&, int) {
     acceptor.close();
     for (const std::unique_ptr<EchoWorker>& w : workers) w->ctx.stop();
   });
 
   // The other loops have nothing to do until a connection comes.
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> busy;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> busy;
   for (const std::unique_ptr<EchoWorker>& w : workers)
-    busy.push_back(asio::make_work_guard(w->ctx));
+    busy.push_back(boost::asio::make_work_guard(w->ctx));
   std::vector<std::thread> running;
   for (const std::unique_ptr<EchoWorker>& w : workers) {
     running.emplace_back([&ctx = w->ctx] { ctx.run(); });
