@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ class SharedText {
   }
   std::string String() const { return std::string(View()); }
   bool Empty() const noexcept { return block_ == nullptr; }
+  friend bool operator==(const SharedText& a, std::string_view b) noexcept { return a.View() == b; }
+
   // Whether both hold the very same bytes (not merely equal ones): for tests of sharing.
   bool SharesWith(const SharedText& other) const noexcept { return block_ == other.block_; }
 
@@ -52,5 +55,10 @@ class SharedText {
 
   Block* block_ = nullptr;  // null for the empty text
 };
+
+// For test failures.
+inline std::ostream& operator<<(std::ostream& out, const SharedText& text) {
+  return out << text.View();
+}
 
 }  // namespace attr::internal
