@@ -49,6 +49,10 @@ const std::string& Thing::noRef() {
 ThingPtr Thing::New(std::vector<AttributePtr> attributes) {
   auto thing = std::make_shared<Thing>(Key{}, internal::NextUIDNumber());
   thing->Add(std::move(attributes));
+  return born(std::move(thing));
+}
+
+ThingPtr Thing::born(ThingPtr thing) {
   internal::RaiseThingCount();
   if (config::Debug.Things) {
     thing->logFinalizing_ = true;
@@ -201,8 +205,9 @@ void Thing::SaveHooks() {
 
 ThingPtr Thing::copy(bool deep) const {
   const std::vector<AttributePtr> attributes = snapshot();
-  std::vector<AttributePtr> copies;
-  // Room for the Locate that placing the copy adds.
+  // Made straight into the list the copy keeps, with room for the Locate that placing it adds:
+  // every Thing the zone loader places comes here.
+  internal::PackedList<AttributePtr> copies;
   copies.reserve(attributes.size() + 1);
   for (const AttributePtr& a : attributes) {
     // A shallow copy of a container holds nothing: an inventory copies itself empty.
@@ -210,9 +215,18 @@ ThingPtr Thing::copy(bool deep) const {
       copies.push_back(std::move(attribute));
     }
   }
-  ThingPtr thing = New(std::move(copies));
+  // The UID is drawn after the contents' copies, as New would.
+  auto thing = std::make_shared<Thing>(Key{}, internal::NextUIDNumber());
+  {
+    const threads::MutexLock lock(thing->mu_);
+    thing->attributes_.swap(copies);
+    for (const AttributePtr& a : thing->attributes_) {
+      a->SetParent(thing.get());
+      thing->offered_.fetch_or(a->Capabilities(), std::memory_order_relaxed);
+    }
+  }
   thing->ref_ = ref_;
-  return thing;
+  return born(std::move(thing));
 }
 
 ThingPtr Thing::Copy() const {

@@ -168,6 +168,8 @@ class Thing : public std::enable_shared_from_this<Thing> {
   template <void (Attribute::*Hook)()>
   void runHooks(has::Capability hook);
   ThingPtr copy(bool deep) const;
+  // The end of making a Thing: counted, and logged with Debug.Things.
+  static ThingPtr born(ThingPtr thing);
   void unmarshalField(std::int64_t recordNumber, std::string_view name, std::string_view value);
   void reserveAttributes(std::size_t fields);
   // The attribute list as it is now, for asking attributes things with the list unlocked.
@@ -187,7 +189,8 @@ class Thing : public std::enable_shared_from_this<Thing> {
   std::atomic<std::uint64_t> uid_;
   // Set while the Thing is built, then constant; shared with the copies made of it.
   std::shared_ptr<const std::string> ref_;
-  // One pointer: a Thing of the world costs 96 bytes with its control block, not 112.
+  // 16 bytes, not a vector's 24: a Thing of the world costs 96 bytes with its control block,
+  // not 112.
   internal::PackedList<AttributePtr> attributes_ GUARDED_BY(mu_);
   // The union of the attributes' capabilities: written under mu_ with the list, read without.
   std::atomic<has::Capabilities> offered_{0};

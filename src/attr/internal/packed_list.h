@@ -1,14 +1,14 @@
 #pragma once
-// PackedList: a growable array behind one pointer, its size and room kept in the block with
-// the items. An empty list is a null pointer and allocates nothing. A world holds a list of
-// attributes per Thing and four lists of Things per inventory, most of them short or empty:
-// a std::vector's three pointers would cost 16 bytes more each.
+// PackedList: a growable array in 16 bytes (a pointer and two 32-bit counts) where a
+// std::vector takes 24; an empty list allocates nothing. Every Thing of a world holds its
+// attributes in one. The counts stay beside the pointer, not in the block, so that a scan
+// runs as a vector's does.
 //
 // Not thread-safe: its owner's lock guards it, as it would a std::vector.
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -22,19 +22,19 @@ class PackedList {
   PackedList& operator=(const PackedList&) = delete;
   ~PackedList() { clear(); }
 
-  T* begin() const noexcept { return items(); }
-  T* end() const noexcept { return block_ == nullptr ? nullptr : items() + block_->size; }
-  std::size_t size() const noexcept { return block_ == nullptr ? 0 : block_->size; }
-  bool empty() const noexcept { return size() == 0; }
+  T* begin() const noexcept { return items_; }
+  T* end() const noexcept { return items_ + size_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
 
   // Makes room for `n` items in all, so that pushing up to that many allocates no more.
   void reserve(std::size_t n) {
-    if (n > room()) regrow(static_cast<std::uint32_t>(n));
+    if (n > room_) regrow(static_cast<std::uint32_t>(n));
   }
   void push_back(T item) {
-    if (size() == room()) regrow(room() == 0 ? 1 : room() * 2);
-    new (end()) T(std::move(item));
-    ++block_->size;
+    if (size_ == room_) regrow(room_ == 0 ? 1 : room_ * 2);
+    new (items_ + size_) T(std::move(item));
+    ++size_;
   }
   // Removes the item at `at`; those after it move down one place, in order.
   void erase(T* at) {
@@ -42,46 +42,40 @@ class PackedList {
     pop_back();
   }
   void pop_back() {
-    --block_->size;
-    end()->~T();
-    if (block_->size == 0) clear();
+    --size_;
+    items_[size_].~T();
+    if (size_ == 0) clear();
   }
-  // Lets every item and the block go.
+  void swap(PackedList& other) noexcept {
+    std::swap(items_, other.items_);
+    std::swap(size_, other.size_);
+    std::swap(room_, other.room_);
+  }
+  // Lets every item and the room go.
   void clear() noexcept {
-    if (block_ == nullptr) return;
+    if (items_ == nullptr) return;
     std::destroy(begin(), end());
-    block_->~Block();
-    ::operator delete(block_);
-    block_ = nullptr;
+    ::operator delete(items_);
+    items_ = nullptr;
+    size_ = 0;
+    room_ = 0;
   }
 
  private:
-  struct Block {
-    std::uint32_t size;
-    std::uint32_t room;
-    // `room` items follow, the first `size` of them alive.
-  };
-  static_assert(sizeof(Block) % alignof(T) == 0, "the items follow the header aligned");
-
-  std::size_t room() const noexcept { return block_ == nullptr ? 0 : block_->room; }
-  T* items() const noexcept {
-    return block_ == nullptr ? nullptr
-                             : std::launder(reinterpret_cast<T*>(reinterpret_cast<char*>(block_) +
-                                                                 sizeof(Block)));
-  }
-  // A block of `room` items, the present ones moved over.
+  // Room for `room` items, the present ones moved over.
   void regrow(std::uint32_t room) {
-    char* memory = static_cast<char*>(::operator new(sizeof(Block) + room * sizeof(T)));
-    Block* grown = new (memory) Block{0, room};
-    T* to = std::launder(reinterpret_cast<T*>(memory + sizeof(Block)));
-    for (T* from = begin(); from != end(); ++from, ++to, ++grown->size) {
-      new (to) T(std::move(*from));
-    }
+    T* grown = static_cast<T*>(::operator new(room * sizeof(T)));
+    std::uint32_t moved = 0;
+    for (; moved < size_; ++moved) new (grown + moved) T(std::move(items_[moved]));
     clear();
-    block_ = grown;
+    items_ = grown;
+    size_ = moved;
+    room_ = room;
   }
 
-  Block* block_ = nullptr;
+  T* items_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t room_ = 0;
 };
 
 }  // namespace attr::internal
