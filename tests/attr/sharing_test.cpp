@@ -90,6 +90,7 @@ class SharingTest : public ::testing::Test {
 TEST_F(SharingTest, CopiesHoldTheTemplatesValuesOnceAndKeepThemWhenItGoes) {
   for (const ThingPtr& copy : {first, second}) {
     EXPECT_TRUE((kindOf<Name, has::Name>(*copy).SharesText(kindOf<Name, has::Name>(*templ))));
+    EXPECT_TRUE((kindOf<Alias, has::Alias>(*copy).SharesSets(kindOf<Alias, has::Alias>(*templ))));
     EXPECT_TRUE((kindOf<Description, has::Description>(*copy).SharesText(
         kindOf<Description, has::Description>(*templ))));
     EXPECT_TRUE(
