@@ -22,6 +22,18 @@ struct GeneratedWorld {
   std::size_t resumedResets = 0;  // placed out of play with a time left: one event each
 };
 
+// Creates the file of zone number `z`, referred to as `prefix` and the number, and writes its
+// header record, counted in `g`.
+inline std::ofstream openZone(const std::filesystem::path& dataDir, std::string_view prefix,
+                              std::string_view title, std::size_t z, GeneratedWorld& g) {
+  const std::string zoneRef = std::string(prefix) + std::to_string(z);
+  std::ofstream out(dataDir / "zones" / (zoneRef + ".kvz"));
+  out << "zone: " << title << z << "\nref: " << zoneRef << "\n";
+  ++g.zones;
+  ++g.records;
+  return out;
+}
+
 // Each zone is a `side` x `side` grid; every location holds a lamp (resets, acts) and a
 // rock (cleaned up); every tenth a chest holding a gem; every twentieth a coin out of play
 // with a reset resumed; every fiftieth has a door to the east.
@@ -31,11 +43,7 @@ inline GeneratedWorld GenerateWorld(const std::filesystem::path& dataDir, std::s
   std::filesystem::create_directories(dataDir / "zones");
   auto ref = [side](std::size_t x, std::size_t y) { return "L" + std::to_string(y * side + x); };
   for (std::size_t z = 0; z < zoneCount; ++z) {
-    const std::string zoneRef = "Z" + std::to_string(z);
-    std::ofstream out(dataDir / "zones" / (zoneRef + ".kvz"));
-    out << "zone: Generated zone " << z << "\nref: " << zoneRef << "\n";
-    ++g.zones;
-    ++g.records;
+    std::ofstream out = openZone(dataDir, "Z", "Generated zone ", z, g);
     std::string doors;
     for (std::size_t y = 0; y < side; ++y) {
       for (std::size_t x = 0; x < side; ++x) {
@@ -128,11 +136,7 @@ inline GeneratedWorld GenerateRealWorld(const std::filesystem::path& dataDir,
   std::filesystem::create_directories(dataDir / "zones");
   auto ref = [](std::size_t n) { return "R" + std::to_string(n); };
   for (std::size_t z = 0; z < zoneCount; ++z) {
-    const std::string zoneRef = "Q" + std::to_string(z);
-    std::ofstream out(dataDir / "zones" / (zoneRef + ".kvz"));
-    out << "zone: Converted zone " << z << "\nref: " << zoneRef << "\n";
-    ++g.zones;
-    ++g.records;
+    std::ofstream out = openZone(dataDir, "Q", "Converted zone ", z, g);
     std::string doors;
     std::size_t creatures = 0;
     std::size_t items = 0;
