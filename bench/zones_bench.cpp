@@ -3,6 +3,9 @@
 // (one per placed action and resumed reset, with no thread of their own).
 //
 // zones_bench [ZONES [SIDE]]: ZONES grids of SIDE x SIDE locations (default 10 x 100 x 100).
+// zones_bench real [ZONES]: the world shaped like a converted one (GenerateRealWorld, 50
+// zones of 254 locations by default), whose resident memory over the empty server and boot
+// time are the figures to compare with the server it comes from.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "attr/kinds.h"
 #include "attr/schedule.h"
@@ -65,11 +69,15 @@ std::size_t readJars(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t zoneCount = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10;
-  const std::size_t side = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
+  const bool real = argc > 1 && std::string_view(argv[1]) == "real";
+  const int first = real ? 2 : 1;
+  const std::size_t zoneCount =
+      argc > first ? std::strtoul(argv[first], nullptr, 10) : (real ? 50 : 10);
+  const std::size_t side = argc > first + 1 ? std::strtoul(argv[first + 1], nullptr, 10) : 100;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("zones_bench." + std::to_string(getpid()));
-  const bench::GeneratedWorld generated = bench::GenerateWorld(dir, zoneCount, side);
+  const bench::GeneratedWorld generated =
+      real ? bench::GenerateRealWorld(dir, zoneCount) : bench::GenerateWorld(dir, zoneCount, side);
 
   logging::SetSink([](std::string_view, std::size_t) {});
   attr::RegisterKinds();
@@ -93,15 +101,19 @@ int main(int argc, char** argv) {
   auto start = steady::now();
   auto world = zones::LoadFrom(dir);
   double loadSeconds = secondsSince(start);
+  const double firstLoadSeconds = loadSeconds;
   const std::size_t heapAfter = mallinfo2().uordblks;
   const long residentAfter = residentBytes();
   const std::size_t placed = world->PlacedCount();
 
   std::printf("world: %zu zones, %zu locations, %zu records, %zu placed Things (generated %zu)\n",
               world->zones.size(), world->LocationCount(), records, placed, generated.placed);
-  std::printf("resident memory of the world: %.1f MiB, %.0f bytes per placed Thing\n",
-              static_cast<double>(residentAfter - residentBefore) / (1024.0 * 1024.0),
-              static_cast<double>(residentAfter - residentBefore) / static_cast<double>(placed));
+  std::printf(
+      "resident memory of the world over the empty server: %.1f MiB (%.1f MB), %.0f bytes per "
+      "placed Thing\n",
+      static_cast<double>(residentAfter - residentBefore) / (1024.0 * 1024.0),
+      static_cast<double>(residentAfter - residentBefore) / 1e6,
+      static_cast<double>(residentAfter - residentBefore) / static_cast<double>(placed));
   // What the allocator hands out, without what it keeps free: the rest of the resident
   // figure is free space inside its arenas.
   std::printf("heap in use by the world: %.0f bytes per placed Thing\n",
@@ -124,6 +136,7 @@ int main(int argc, char** argv) {
   }
   std::printf("read as record jars: %.3f s (%.0f records/s), best of 3\n", readSeconds,
               static_cast<double>(records) / readSeconds);
+  std::printf("boot (first load): %.3f s\n", firstLoadSeconds);
   std::printf("loaded: %.3f s (%.0f records/s), best of 3: %.2f times the reading\n", loadSeconds,
               static_cast<double>(records) / loadSeconds, loadSeconds / readSeconds);
   attr::QueueEvent = nullptr;

@@ -58,16 +58,16 @@ Alias& Alias::Absent() {
   return *absent;
 }
 
-Alias::Alias(AbsentTag) : Kind(true), sets_(std::make_shared<const Sets>()) {}
+Alias::Alias(AbsentTag) : Kind(true), sets_(internal::Shared<Sets>::Make()) {}
 
-Alias::Alias(CopyKey, std::shared_ptr<const Sets> sets) : Kind(false), sets_(std::move(sets)) {}
+Alias::Alias(CopyKey, internal::Shared<Sets> sets) : Kind(false), sets_(std::move(sets)) {}
 
 Alias::Alias(const std::vector<std::string>& words) : Kind(false), sets_(setsOf(words)) {}
 
-std::shared_ptr<const Alias::Sets> Alias::setsOf(const std::vector<std::string>& words) {
-  auto sets = std::make_shared<Sets>();
+internal::Shared<Alias::Sets> Alias::setsOf(const std::vector<std::string>& words) {
+  Sets sets;
   auto addAlias = [&sets](std::string alias) {
-    if (!alias.starts_with(uidPrefix)) sets->aliases.insert(std::move(alias));
+    if (!alias.starts_with(uidPrefix)) sets.aliases.insert(std::move(alias));
   };
   for (const std::string& word : words) {
     if (word.empty() || word == "+") continue;
@@ -82,9 +82,9 @@ std::shared_ptr<const Alias::Sets> Alias::setsOf(const std::vector<std::string>&
       std::string alias = qualifier.substr(colon + 1);
       if (!alias.empty()) addAlias(std::move(alias));
     }
-    sets->qualifiers.insert(std::move(qualifier));
+    sets.qualifiers.insert(std::move(qualifier));
   }
-  return sets;
+  return internal::Shared<Sets>::Make(std::move(sets));
 }
 
 std::string Alias::parentUID() const {

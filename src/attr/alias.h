@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "attr/attribute.h"
+#include "attr/internal/shared.h"
 #include "attr/internal/sorted_strings.h"
 #include "has/alias.h"
 
@@ -38,7 +39,7 @@ class Alias final : public Kind<has::Alias> {
   // Builds the sets from `words` by the rules of NewAlias.
   explicit Alias(const std::vector<std::string>& words);
   // A copy of an Alias whose sets are `sets`; only Copy can make the key.
-  Alias(CopyKey, std::shared_ptr<const Sets> sets);
+  Alias(CopyKey, internal::Shared<Sets> sets);
 
   // has::Alias
   bool HasAlias(std::string_view alias) const override;
@@ -59,6 +60,9 @@ class Alias final : public Kind<has::Alias> {
   has::AttributePtr Unmarshal(std::string_view data) const override;
   std::string_view TypeName() const override { return "attr::Alias"; }
 
+  // Whether this Alias holds the very sets `other` holds: for tests of the sharing.
+  bool SharesSets(const Alias& other) const noexcept { return sets_.SharesWith(other.sets_); }
+
  private:
   using Set = internal::SortedStrings;
   // Built once, then only read. No alias starts with "#UID-": a UID that came from a file or
@@ -70,11 +74,11 @@ class Alias final : public Kind<has::Alias> {
   struct AbsentTag {};
   explicit Alias(AbsentTag);
 
-  static std::shared_ptr<const Sets> setsOf(const std::vector<std::string>& words);
+  static internal::Shared<Sets> setsOf(const std::vector<std::string>& words);
   // The parent's UID, or "" while there is no parent (or it has no UID).
   std::string parentUID() const;
 
-  const std::shared_ptr<const Sets> sets_;  // never null
+  const internal::Shared<Sets> sets_;  // shared with every copy
   // A scan of a room for one "#UID-..." word asks every Thing there: the key of the UID the
   // parent had when set (Thing::UIDKey; 0 for none) turns away all but the one without a
   // lock. A UID only ever goes, so a match is still asked of the parent. Costs nothing: the

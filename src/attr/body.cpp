@@ -81,7 +81,7 @@ bool Body::occupy(const has::Slotable& item, usageBits bit) {
   if (thing == nullptr) return false;
   for (const std::string& name : item.Slots()) {
     auto free = std::find_if(slots_.begin(), slots_.end(), [&](const slot& s) {
-      return s.ref == name && (s.usage & missing) == 0 && occupant(s) == nullptr;
+      return s.ref.View() == name && (s.usage & missing) == 0 && occupant(s) == nullptr;
     });
     if (free == slots_.end()) {
       Remove(*thing);
@@ -158,7 +158,7 @@ std::string_view Body::Usage(const Thing& thing) const {
 std::vector<std::string> Body::SlotsOf(const Thing& thing) const {
   std::vector<std::string> names;
   for (const slot& s : slots_) {
-    if (const ThingPtr used = occupant(s); used.get() == &thing) names.push_back(s.ref);
+    if (const ThingPtr used = occupant(s); used.get() == &thing) names.push_back(s.ref.String());
   }
   return names;
 }
@@ -167,7 +167,7 @@ bool Body::Has(std::span<const std::string> refs) const {
   std::vector<std::string_view> wanted(refs.begin(), refs.end());
   for (const slot& s : slots_) {
     if ((s.usage & missing) != 0) continue;
-    const auto it = std::find(wanted.begin(), wanted.end(), s.ref);
+    const auto it = std::find(wanted.begin(), wanted.end(), s.ref.View());
     if (it == wanted.end()) continue;
     if (wanted.size() == 1) return true;
     wanted.erase(it);
@@ -180,7 +180,7 @@ std::vector<ThingPtr> Body::UsedBy(std::span<const std::string> refs) const {
   std::vector<ThingPtr> things;
   for (const slot& s : slots_) {
     if ((s.usage & missing) != 0) continue;
-    const auto it = std::find(wanted.begin(), wanted.end(), s.ref);
+    const auto it = std::find(wanted.begin(), wanted.end(), s.ref.View());
     if (it == wanted.end()) continue;
     // A free slot takes nothing off the list: the next slot of that name may be in the way.
     ThingPtr thing = occupant(s);
@@ -218,11 +218,11 @@ text::tree::Node* Body::Dump(text::tree::Node* node) const {
     }
     if (used != nullptr) {
       branch->Append("{} - ref: {}, inuse: {} {}, usageBits: {:08b} [{}]", slot::typeName,
-                     text::Quote(s.ref), fmt::ptr(used.get()),
+                     text::Quote(s.ref.View()), fmt::ptr(used.get()),
                      text::Quote(FindName(*used).NameText("Something")), bits, words);
     } else {
-      branch->Append("{} - ref: {}, usageBits: {:08b} [{}]", slot::typeName, text::Quote(s.ref),
-                     bits, words);
+      branch->Append("{} - ref: {}, usageBits: {:08b} [{}]", slot::typeName,
+                     text::Quote(s.ref.View()), bits, words);
     }
   }
   return line;
@@ -239,7 +239,8 @@ has::MarshaledField Body::Marshal() const {
   if (!Found()) return {};
   std::vector<std::string> names;
   names.reserve(slots_.size());
-  for (const slot& s : slots_) names.push_back((s.usage & missing) != 0 ? "!" + s.ref : s.ref);
+  for (const slot& s : slots_)
+    names.push_back((s.usage & missing) != 0 ? "!" + s.ref.String() : s.ref.String());
   return {"body", EncodeSlots(names)};
 }
 
@@ -270,17 +271,27 @@ void Body::SaveHook() {
   }
 }
 
-std::shared_ptr<Body> NewBody(const std::vector<std::string>& refs) {
+namespace {
+
+// The slots of `refs` (see NewBody); slots of one name share its text.
+std::vector<Body::slot> slotsOf(const std::vector<std::string>& refs) {
   std::vector<Body::slot> slots;
   slots.reserve(refs.size());
   for (const std::string& ref : refs) {
-    if (!ref.empty() && ref.front() == '!') {
-      slots.push_back({ref.substr(1), {}, Body::missing});
-    } else {
-      slots.push_back({ref, {}, 0});
-    }
+    const bool missing = !ref.empty() && ref.front() == '!';
+    const std::string_view name = missing ? std::string_view(ref).substr(1) : ref;
+    const auto same = std::find_if(slots.begin(), slots.end(),
+                                   [name](const Body::slot& s) { return s.ref.View() == name; });
+    internal::SharedText text = same != slots.end() ? same->ref : internal::SharedText(name);
+    slots.push_back({std::move(text), {}, missing ? Body::missing : Body::usageBits{0}});
   }
-  return std::make_shared<Body>(std::move(slots));
+  return slots;
+}
+
+}  // namespace
+
+std::shared_ptr<Body> NewBody(const std::vector<std::string>& refs) {
+  return std::make_shared<Body>(slotsOf(refs));
 }
 
 const std::vector<std::string>& PlayerSlots() {
@@ -301,7 +312,13 @@ const std::vector<std::string>& PlayerSlots() {
 }
 
 std::shared_ptr<Body> NewPlayerBody() {
-  return NewBody(PlayerSlots());
+  // Every player's body shares the names of these slots.
+  static const std::vector<Body::slot>* const slots =
+      new std::vector<Body::slot>(slotsOf(PlayerSlots()));
+  std::vector<Body::slot> copy;
+  copy.reserve(slots->size());
+  for (const Body::slot& s : *slots) copy.push_back({s.ref, {}, s.usage});
+  return std::make_shared<Body>(std::move(copy));
 }
 
 has::Body& FindBody(const Thing& thing) {

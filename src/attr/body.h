@@ -11,6 +11,9 @@
 // of the location the body's Thing is in, which commands hold; the hooks run where their
 // callers hold the locks involved (zone loading, $RESET, game entry, SAVE). The absent Body
 // is one immortal object without slots.
+//
+// A slot's name is a SharedText that every copy of the body shares (and the slots of one name
+// within a body too): a creature's eight slots cost 32 bytes each, not 56.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "attr/attribute.h"
+#include "attr/internal/shared_text.h"
 #include "has/body.h"
 #include "has/vetoes.h"
 
@@ -48,7 +52,7 @@ class Body final : public Kind<has::Body> {
   }};
 
   struct slot {
-    std::string ref;            // the slot name, such as "HAND"
+    internal::SharedText ref;   // the slot name, such as "HAND"; never changes
     std::weak_ptr<Thing> used;  // the occupying item; not owning
     usageBits usage = 0;
 

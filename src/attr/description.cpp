@@ -18,36 +18,35 @@ Description& Description::Absent() {
   return *absent;
 }
 
-Description::Description(std::string description)
-    : Description(std::make_shared<const std::string>(std::move(description))) {}
+Description::Description(std::string_view description)
+    : Description(internal::SharedText(description)) {}
 
-Description::Description(std::shared_ptr<const std::string> description)
+Description::Description(internal::SharedText description)
     : Kind(false), description_(std::move(description)) {}
 
-Description::Description(AbsentTag)
-    : Kind(true), description_(std::make_shared<const std::string>()) {}
+Description::Description(AbsentTag) : Kind(true) {}
 
 has::AttributePtr Description::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  return std::make_shared<Description>(description_);
+  return std::make_shared<Description>(internal::SharedText(description_));
 }
 
 text::tree::Node* Description::Dump(text::tree::Node* node) const {
-  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(*description_));
+  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(description_.View()));
 }
 
 has::MarshaledField Description::Marshal() const {
   if (!Found()) return {};
-  return {"description", recordjar::encode::Bytes(*description_)};
+  return {"description", recordjar::encode::Bytes(description_.View())};
 }
 
 has::AttributePtr Description::Unmarshal(std::string_view data) const {
-  return std::make_shared<Description>(recordjar::decode::Bytes(data));
+  return std::make_shared<Description>(std::string_view(recordjar::decode::Bytes(data)));
 }
 
 std::shared_ptr<Description> NewDescription(std::string description) {
-  return std::make_shared<Description>(std::move(description));
+  return std::make_shared<Description>(std::string_view(description));
 }
 
 std::vector<has::Description*> FindAllDescription(const Thing& thing) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attr/attribute.h"
+#include "attr/internal/shared_text.h"
 #include "has/description.h"
 
 namespace attr {
@@ -21,12 +22,12 @@ class Description final : public Kind<has::Description> {
   // The absent Description (Found is false, empty text); also the registry's prototype.
   static Description& Absent();
   // `description` is kept exactly as given.
-  explicit Description(std::string description);
-  // A Description sharing `description` (not null) with others: how copies are made.
-  explicit Description(std::shared_ptr<const std::string> description);
+  explicit Description(std::string_view description);
+  // A Description sharing `description` with others: how copies are made.
+  explicit Description(internal::SharedText description);
 
   // has::Description
-  std::string DescriptionText() const override { return *description_; }
+  std::string DescriptionText() const override { return description_.String(); }
 
   // has::Attribute
   has::AttributePtr Copy() const override;
@@ -35,13 +36,18 @@ class Description final : public Kind<has::Description> {
   has::AttributePtr Unmarshal(std::string_view data) const override;
   std::string_view TypeName() const override { return "attr::Description"; }
 
+  // Whether this Description holds the very bytes `other` holds: for tests of the sharing.
+  bool SharesText(const Description& other) const noexcept {
+    return description_.SharesWith(other.description_);
+  }
+
  private:
   struct AbsentTag {};
   explicit Description(AbsentTag);
 
   // Constant after construction, and shared with every copy: a world holds many copies of
   // the same long text.
-  const std::shared_ptr<const std::string> description_;
+  const internal::SharedText description_;
 };
 
 std::shared_ptr<Description> NewDescription(std::string description);

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <limits>
 #include <mutex>
 
 #include "attr/alias.h"
@@ -27,12 +26,10 @@ Inventory& Inventory::Absent() {
   return *absent;
 }
 
-Inventory::Inventory() : Kind(false) {
-  brl_.emplace();
-}
+Inventory::Inventory() : Kind(false) {}
 
 // The absent object takes no lock identifier, so the first real inventory gets 0.
-Inventory::Inventory(AbsentTag) : Kind(true) {}
+Inventory::Inventory(AbsentTag) : Kind(true), brl_(internal::BRL::Unused{}) {}
 
 bool Inventory::moveEntry(const ThingPtr& thing, Entries& from, Entries& to) {
   for (auto it = from.begin(); it != from.end(); ++it) {
@@ -160,15 +157,15 @@ std::string Inventory::List() const {
 // The inventory locks are taken in sets chosen at run time (attr::HeldLocks), which the
 // thread-safety analysis cannot follow; what they guard is documented in has/inventory.h.
 void Inventory::Lock() NO_THREAD_SAFETY_ANALYSIS {
-  if (brl_) brl_->Lock();
+  if (Found()) brl_.Lock();
 }
 
 std::uint64_t Inventory::LockID() const {
-  return brl_ ? brl_->LockID() : std::numeric_limits<std::uint64_t>::max();
+  return brl_.LockID();
 }
 
 void Inventory::Unlock() NO_THREAD_SAFETY_ANALYSIS {
-  if (brl_) brl_->Unlock();
+  if (Found()) brl_.Unlock();
 }
 
 void Inventory::Move(const ThingPtr& thing, has::Inventory& to) {

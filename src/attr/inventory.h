@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +100,7 @@ class Inventory final : public Kind<has::Inventory>,
   static ThingPtr searchAlias(const Entries& list, std::string_view alias);
 
   // Constant after construction; empty for the absent object.
-  std::optional<internal::BRL> brl_;
+  internal::BRL brl_;  // never taken on the absent Inventory
   // Guarded by the BRL.
   Entries players_;
   Entries contents_;

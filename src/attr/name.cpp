@@ -37,16 +37,18 @@ Name& Name::Absent() {
   return *absent;
 }
 
-Name::Name(std::string name) : Kind(false), name_(std::move(name)) {}
+Name::Name(std::string_view name) : Kind(false), name_(name) {}
+
+Name::Name(internal::SharedText name) : Kind(false), name_(std::move(name)) {}
 
 Name::Name(AbsentTag) : Kind(true) {}
 
 std::string Name::NameText(std::string_view preset) const {
-  return std::string(name_.empty() ? preset : std::string_view(name_));
+  return std::string(name_.Empty() ? preset : name_.View());
 }
 
 std::string Name::TheName(std::string_view preset) const {
-  const std::string_view name = name_.empty() ? preset : std::string_view(name_);
+  const std::string_view name = name_.Empty() ? preset : name_.View();
   // Every article starts with one of these; most names are answered here.
   if (name.empty() || std::string_view("ASas").find(name.front()) == std::string_view::npos) {
     return std::string(name);
@@ -65,24 +67,24 @@ std::string Name::TheName(std::string_view preset) const {
 has::AttributePtr Name::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  return std::make_shared<Name>(name_);
+  return std::make_shared<Name>(internal::SharedText(name_));
 }
 
 text::tree::Node* Name::Dump(text::tree::Node* node) const {
-  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(name_));
+  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(name_.View()));
 }
 
 has::MarshaledField Name::Marshal() const {
   if (!Found()) return {};
-  return {"name", std::string(text::TrimSpace(name_))};
+  return {"name", std::string(text::TrimSpace(name_.View()))};
 }
 
 has::AttributePtr Name::Unmarshal(std::string_view data) const {
-  return std::make_shared<Name>(std::string(text::TrimSpace(data)));
+  return std::make_shared<Name>(text::TrimSpace(data));
 }
 
 std::shared_ptr<Name> NewName(std::string name) {
-  return std::make_shared<Name>(std::move(name));
+  return std::make_shared<Name>(std::string_view(name));
 }
 
 has::Name& FindName(const Thing& thing) {

@@ -8,6 +8,8 @@
 //     static constexpr std::string_view field = "onreset", typeName = "attr::OnReset";
 //   };
 //
+// Copies share the text (internal::SharedText).
+//
 // Thread-safety: the text is constant after construction, so every operation is safe from
 // any thread without a lock. The absent object of each kind is immortal.
 
@@ -18,6 +20,7 @@
 #include <string_view>
 
 #include "attr/attribute.h"
+#include "attr/internal/shared_text.h"
 #include "text/quote.h"
 #include "text/tree/tree.h"
 #include "text/unicode.h"
@@ -36,22 +39,24 @@ class ObserverTextKind final : public Kind<typename Traits::Interface> {
   }
   // Keeps `text` trimmed of white space at both ends.
   explicit ObserverTextKind(std::string_view text) : base(false), text_(text::TrimSpace(text)) {}
+  // One sharing `text` (already trimmed) with others: how copies are made.
+  explicit ObserverTextKind(internal::SharedText text) : base(false), text_(std::move(text)) {}
 
   // has::ObserverText
-  std::string Text() const override { return text_; }
+  std::string Text() const override { return text_.String(); }
 
   // has::Attribute
   has::AttributePtr Copy() const override {
     // The absent object is immortal: hand it out without a count to share between threads.
     if (!this->Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-    return std::make_shared<ObserverTextKind>(text_);
+    return std::make_shared<ObserverTextKind>(internal::SharedText(text_));
   }
   text::tree::Node* Dump(text::tree::Node* node) const override {
-    return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(text_));
+    return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(text_.View()));
   }
   has::MarshaledField Marshal() const override {
     if (!this->Found()) return {};
-    return {std::string(Traits::field), text_};
+    return {std::string(Traits::field), text_.String()};
   }
   has::AttributePtr Unmarshal(std::string_view data) const override {
     return std::make_shared<ObserverTextKind>(data);
@@ -61,7 +66,7 @@ class ObserverTextKind final : public Kind<typename Traits::Interface> {
  private:
   ObserverTextKind() : base(true) {}
 
-  const std::string text_;  // constant after construction, trimmed
+  const internal::SharedText text_;  // constant after construction, trimmed, shared with copies
 };
 
 }  // namespace attr

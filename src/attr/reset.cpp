@@ -67,7 +67,7 @@ void Reset::schedule(std::chrono::nanoseconds delay, std::chrono::nanoseconds ji
 }
 
 ThingPtr Reset::Spawn() {
-  if (!Found() || !settings_.spawn) return nullptr;
+  if (!Found() || !settings().spawn) return nullptr;
   Thing* parent = Parent();
   if (parent == nullptr) return nullptr;
   const ThingPtr original = parent->weak_from_this().lock();
@@ -78,7 +78,7 @@ ThingPtr Reset::Spawn() {
   if (has::Inventory* origin = FindLocate(*original).Origin(); origin != nullptr) {
     origin->Disable(original);
   }
-  schedule(after_, jitter_);
+  schedule(after(), jitter());
 
   // The copy is an ordinary Thing that never resets. Freed before it is removed: removing it
   // drops its last owner.
@@ -126,8 +126,8 @@ void ResetSettings::Marshal(std::map<std::string, std::string>& pairs) const {
 }
 
 std::string Reset::dumpDetails() const {
-  return fmt::format(", spawn: {}, spawned: {}, wait: {}", settings_.spawn, IsSpawned(),
-                     settings_.wait);
+  return fmt::format(", spawn: {}, spawned: {}, wait: {}", settings().spawn, IsSpawned(),
+                     settings().wait);
 }
 
 std::shared_ptr<Reset> NewReset(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,

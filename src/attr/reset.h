@@ -48,12 +48,12 @@ class Reset final : public TimedKind<Reset, has::Reset, "reset", "attr::Reset", 
   // enabled where the template is; the template is disabled in its origin and its return
   // queued. Null when the Thing does not spawn.
   ThingPtr Spawn() override;
-  bool Spawnable() const override { return settings_.spawn; }
+  bool Spawnable() const override { return settings().spawn; }
   // The absent Reset is not unique.
-  bool Unique() const override { return Found() && !settings_.spawn; }
+  bool Unique() const override { return Found() && !settings().spawn; }
   void Spawned() override;
   bool IsSpawned() const override;
-  bool Wait() const override { return settings_.wait; }
+  bool Wait() const override { return settings().wait; }
 
  private:
   friend TimedKind;

@@ -49,6 +49,10 @@ const std::string& Thing::noRef() {
 ThingPtr Thing::New(std::vector<AttributePtr> attributes) {
   auto thing = std::make_shared<Thing>(Key{}, internal::NextUIDNumber());
   thing->Add(std::move(attributes));
+  return born(std::move(thing));
+}
+
+ThingPtr Thing::born(ThingPtr thing) {
   internal::RaiseThingCount();
   if (config::Debug.Things) {
     thing->logFinalizing_ = true;
@@ -74,14 +78,10 @@ void Thing::Add(std::vector<AttributePtr> attributes) {
     a->SetParent(this);
     offered_.fetch_or(a->Capabilities(), std::memory_order_relaxed);
   }
-  // A new Thing takes the given list as it is, with the room its maker reserved, instead of
-  // growing its own one attribute at a time.
-  if (attributes_.empty() && attributes.capacity() >= attributes_.capacity()) {
-    attributes_ = std::move(attributes);
-    return;
-  }
-  attributes_.insert(attributes_.end(), std::make_move_iterator(attributes.begin()),
-                     std::make_move_iterator(attributes.end()));
+  // Room for what the maker reserved (a copy reserves one more, for the Locate that placing
+  // it adds), instead of growing one attribute at a time.
+  attributes_.reserve(attributes_.size() + attributes.capacity());
+  for (AttributePtr& a : attributes) attributes_.push_back(std::move(a));
 }
 
 void Thing::Add(AttributePtr attribute) {
@@ -96,9 +96,11 @@ void Thing::Add(AttributePtr attribute) {
 void Thing::Remove(std::initializer_list<const Attribute*> attributes) {
   const threads::MutexLock lock(mu_);
   for (auto given = std::rbegin(attributes); given != std::rend(attributes); ++given) {
-    const auto hit = std::find_if(attributes_.rbegin(), attributes_.rend(),
+    // The last one added, should one be in the list twice.
+    const auto hit = std::find_if(std::make_reverse_iterator(attributes_.end()),
+                                  std::make_reverse_iterator(attributes_.begin()),
                                   [&](const AttributePtr& a) { return a.get() == *given; });
-    if (hit == attributes_.rend()) continue;
+    if (hit.base() == attributes_.begin()) continue;
     (*hit)->SetParent(nullptr);
     attributes_.erase(std::next(hit).base());
   }
@@ -159,7 +161,7 @@ void Thing::reserveAttributes(std::size_t fields) {
 
 std::vector<AttributePtr> Thing::snapshot() const {
   const threads::ReaderLock lock(mu_);
-  return attributes_;
+  return {attributes_.begin(), attributes_.end()};
 }
 
 recordjar::Record Thing::Marshal() const {
@@ -203,8 +205,9 @@ void Thing::SaveHooks() {
 
 ThingPtr Thing::copy(bool deep) const {
   const std::vector<AttributePtr> attributes = snapshot();
-  std::vector<AttributePtr> copies;
-  // Room for the Locate that placing the copy adds.
+  // Made straight into the list the copy keeps, with room for the Locate that placing it adds:
+  // every Thing the zone loader places comes here.
+  internal::PackedList<AttributePtr> copies;
   copies.reserve(attributes.size() + 1);
   for (const AttributePtr& a : attributes) {
     // A shallow copy of a container holds nothing: an inventory copies itself empty.
@@ -212,9 +215,18 @@ ThingPtr Thing::copy(bool deep) const {
       copies.push_back(std::move(attribute));
     }
   }
-  ThingPtr thing = New(std::move(copies));
+  // The UID is drawn after the contents' copies, as New would.
+  auto thing = std::make_shared<Thing>(Key{}, internal::NextUIDNumber());
+  {
+    const threads::MutexLock lock(thing->mu_);
+    thing->attributes_.swap(copies);
+    for (const AttributePtr& a : thing->attributes_) {
+      a->SetParent(thing.get());
+      thing->offered_.fetch_or(a->Capabilities(), std::memory_order_relaxed);
+    }
+  }
   thing->ref_ = ref_;
-  return thing;
+  return born(std::move(thing));
 }
 
 ThingPtr Thing::Copy() const {
@@ -296,7 +308,6 @@ void Thing::Free() {
     a.reset();
   }
   attributes_.clear();
-  attributes_.shrink_to_fit();
   offered_.store(0, std::memory_order_relaxed);
   freed_ = true;
   if (unique) internal::LowerThingCount();
@@ -314,7 +325,7 @@ text::tree::Node* Thing::Dump(text::tree::Node* node) const {
   std::string uid;
   {
     const threads::ReaderLock lock(mu_);
-    attributes = attributes_;
+    attributes.assign(attributes_.begin(), attributes_.end());
     uid = UID();
     collectable = collectableLocked();
     for (const AttributePtr& a : attributes_) {

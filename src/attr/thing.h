@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "attr/attribute.h"
+#include "attr/internal/packed_list.h"
 #include "attr/internal/spin_shared_mutex.h"
 #include "log/log.h"
 #include "recordjar/record.h"
@@ -167,6 +168,8 @@ class Thing : public std::enable_shared_from_this<Thing> {
   template <void (Attribute::*Hook)()>
   void runHooks(has::Capability hook);
   ThingPtr copy(bool deep) const;
+  // The end of making a Thing: counted, and logged with Debug.Things.
+  static ThingPtr born(ThingPtr thing);
   void unmarshalField(std::int64_t recordNumber, std::string_view name, std::string_view value);
   void reserveAttributes(std::size_t fields);
   // The attribute list as it is now, for asking attributes things with the list unlocked.
@@ -177,18 +180,20 @@ class Thing : public std::enable_shared_from_this<Thing> {
   static const std::string& noRef();
 
   // Small, as a world holds a million Things: held only for a few reads or writes of the list
-  // and never across a call that can wait.
+  // and never across a call that can wait. The two flags share its word.
   mutable internal::SpinSharedMutex mu_;
+  bool freed_ GUARDED_BY(mu_) = false;
+  bool logFinalizing_ = false;  // Constant after New.
   // The UID's counter value plus one; 0 for none. Atomic, as attributes ask their parent's
   // UID from SetParent while Add or Remove hold mu_; changed only by NotUnique, under mu_.
   std::atomic<std::uint64_t> uid_;
   // Set while the Thing is built, then constant; shared with the copies made of it.
   std::shared_ptr<const std::string> ref_;
-  std::vector<AttributePtr> attributes_ GUARDED_BY(mu_);
+  // 16 bytes, not a vector's 24: a Thing of the world costs 96 bytes with its control block,
+  // not 112.
+  internal::PackedList<AttributePtr> attributes_ GUARDED_BY(mu_);
   // The union of the attributes' capabilities: written under mu_ with the list, read without.
   std::atomic<has::Capabilities> offered_{0};
-  bool freed_ GUARDED_BY(mu_) = false;
-  bool logFinalizing_ = false;  // Constant after New.
 };
 
 // Copy and DeepCopy of a Thing that may be none.

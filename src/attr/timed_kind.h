@@ -18,6 +18,9 @@
 // `Settings` gives `bool Take(key, value)`, which reads one pair of the field when it is
 // one of its own, and `void Marshal(pairs) const`, which adds its pairs for saving.
 //
+// The timing and settings are one immutable value (internal::Shared) that every copy of a
+// template shares.
+//
 // Thread-safety: the timing and settings are constant after construction; the pending
 // event, its due time and the time kept by Suspend are guarded by the PendingEvent, so any
 // operation here is safe from any thread. No lock of the attribute is held while the queue or
@@ -36,6 +39,7 @@
 #include "attr/attribute.h"
 #include "attr/internal/literal.h"
 #include "attr/internal/pending_event.h"
+#include "attr/internal/shared.h"
 #include "attr/internal/timing.h"
 #include "attr/locate.h"
 #include "attr/thing.h"
@@ -58,6 +62,16 @@ template <typename Self, typename Interface, internal::Literal field, internal::
 class TimedKind : public Kind<Interface> {
   // Only the template makes the absent object.
   struct AbsentTag {};
+  // What never changes, shared by every copy.
+  struct Fixed {
+    std::chrono::nanoseconds after{0};
+    std::chrono::nanoseconds jitter{0};
+    [[no_unique_address]] Settings settings{};
+  };
+  // Only Copy makes a copy's key.
+  struct CopyKey {
+    explicit CopyKey() = default;
+  };
 
  public:
   using PastDue = internal::PendingEvent::PastDue;
@@ -72,11 +86,13 @@ class TimedKind : public Kind<Interface> {
   TimedKind(std::chrono::nanoseconds after, std::chrono::nanoseconds jitter,
             std::chrono::nanoseconds dueIn = {}, Settings settings = {})
       : Kind<Interface>(false),
-        after_(after),
-        jitter_(jitter),
-        pending_(Self::pastDue, dueIn),
-        settings_(settings) {}
-  explicit TimedKind(AbsentTag) : Kind<Interface>(true), pending_(Self::pastDue) {}
+        fixed_(internal::Shared<Fixed>::Make(Fixed{after, jitter, settings})),
+        pending_(Self::pastDue, dueIn) {}
+  // A copy sharing `fixed` with its source, keeping `dueIn` for Resume.
+  TimedKind(CopyKey, internal::Shared<Fixed> fixed, std::chrono::nanoseconds dueIn)
+      : Kind<Interface>(false), fixed_(std::move(fixed)), pending_(Self::pastDue, dueIn) {}
+  explicit TimedKind(AbsentTag)
+      : Kind<Interface>(true), fixed_(internal::Shared<Fixed>::Make()), pending_(Self::pastDue) {}
 
   // The kind's Find function: the first attribute of `thing` with the kind's capability, or
   // the absent one. Valid while the caller's locks keep the attribute in the Thing's list.
@@ -85,7 +101,7 @@ class TimedKind : public Kind<Interface> {
   // has::Timed
   void Schedule() override {
     if (!this->Found()) return;
-    self().schedule(after_, jitter_);
+    self().schedule(fixed_->after, fixed_->jitter);
   }
   void Abort() override {
     if (!this->Found()) return;
@@ -108,13 +124,13 @@ class TimedKind : public Kind<Interface> {
   has::AttributePtr Copy() const override {
     // The absent object is immortal: hand it out without a count to share between threads.
     if (!this->Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-    return std::make_shared<Self>(after_, jitter_, pending_.Read().left, settings_);
+    return std::make_shared<Self>(CopyKey{}, fixed_, pending_.Read().left);
   }
   text::tree::Node* Dump(text::tree::Node* node) const override {
     text::tree::Node* line =
         node->Append("{} {} - after: {}, jitter: {}{}", fmt::ptr(&self()), TypeName(),
-                     recordjar::encode::DurationText(after_),
-                     recordjar::encode::DurationText(jitter_), self().dumpDetails());
+                     recordjar::encode::DurationText(fixed_->after),
+                     recordjar::encode::DurationText(fixed_->jitter), self().dumpDetails());
     pending_.DumpDue(line);
     return line;
   }
@@ -127,10 +143,10 @@ class TimedKind : public Kind<Interface> {
   has::MarshaledField Marshal() const override {
     if (!this->Found()) return {};
     std::map<std::string, std::string> pairs{
-        {"after", recordjar::encode::Duration(after_)},
-        {"jitter", recordjar::encode::Duration(jitter_)},
+        {"after", recordjar::encode::Duration(fixed_->after)},
+        {"jitter", recordjar::encode::Duration(fixed_->jitter)},
     };
-    settings_.Marshal(pairs);
+    fixed_->settings.Marshal(pairs);
     if (const auto left = pending_.SavedDueIn(); left.has_value()) {
       pairs.emplace("due_In", recordjar::encode::Duration(*left));
     }
@@ -172,16 +188,15 @@ class TimedKind : public Kind<Interface> {
     pending_.Schedule(actor, std::string(command) + uid, delay, jitter);
   }
 
-  // Constant after construction.
-  const std::chrono::nanoseconds after_{0};
-  const std::chrono::nanoseconds jitter_{0};
+  const Settings& settings() const noexcept { return fixed_->settings; }
+  const std::chrono::nanoseconds& after() const noexcept { return fixed_->after; }
+  const std::chrono::nanoseconds& jitter() const noexcept { return fixed_->jitter; }
+
+  // The timing and settings: constant, and shared with every copy.
+  const internal::Shared<Fixed> fixed_;
 
   // How an overdue event reads is the kind's pastDue.
   internal::PendingEvent pending_;
-
-  // Constant after construction. Last, so that a kind's own small members can share its
-  // padding.
-  [[no_unique_address]] const Settings settings_{};
 
  private:
   const Self& self() const { return static_cast<const Self&>(*this); }

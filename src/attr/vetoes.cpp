@@ -33,18 +33,33 @@ Vetoes& Vetoes::Absent() {
 Vetoes::Vetoes(AbsentTag) : Kind(true) {}
 
 Vetoes::Vetoes(const std::vector<has::VetoPtr>& vetoes) : Kind(false) {
+  auto map = std::make_shared<Map>();
   for (const has::VetoPtr& veto : vetoes) {
     if (veto == nullptr) continue;
-    vetoes_.insert_or_assign(veto->Command(), veto);
+    map->insert_or_assign(veto->Command(), veto);
   }
+  vetoes_ = std::move(map);
+}
+
+Vetoes::Vetoes(std::shared_ptr<const Map> vetoes) : Kind(false), vetoes_(std::move(vetoes)) {}
+
+bool Vetoes::SharesVetoes(const Vetoes& other) const {
+  std::shared_ptr<const Map> theirs;
+  {
+    const threads::ReaderLock lock(other.mu_);
+    theirs = other.vetoes_;
+  }
+  const threads::ReaderLock lock(mu_);
+  return vetoes_ != nullptr && vetoes_ == theirs;
 }
 
 has::VetoPtr Vetoes::Check(const Thing&, std::span<const std::string_view> cmds) const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
   if (!Found()) return nullptr;
   const threads::ReaderLock lock(mu_);
+  if (vetoes_ == nullptr) return nullptr;
   for (std::string_view cmd : cmds) {
-    if (auto it = vetoes_.find(cmd); it != vetoes_.end()) return it->second;
+    if (auto it = vetoes_->find(cmd); it != vetoes_->end()) return it->second;
   }
   return nullptr;
 }
@@ -52,31 +67,34 @@ has::VetoPtr Vetoes::Check(const Thing&, std::span<const std::string_view> cmds)
 has::AttributePtr Vetoes::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  std::vector<has::VetoPtr> copies;
+  std::shared_ptr<const Map> shared;
   {
     const threads::ReaderLock lock(mu_);
-    copies.reserve(vetoes_.size());
-    for (const auto& [cmd, veto] : vetoes_) copies.push_back(NewVeto(cmd, veto->Message()));
+    shared = vetoes_;
   }
-  return std::make_shared<Vetoes>(copies);
+  // A copy of a freed Vetoes has none, as its source.
+  if (shared == nullptr) return std::make_shared<Vetoes>(std::vector<has::VetoPtr>{});
+  return std::make_shared<Vetoes>(std::move(shared));
 }
 
 text::tree::Node* Vetoes::Dump(text::tree::Node* node) const {
   if (!Found()) return node->Append("{} {} - vetoes: {}", fmt::ptr(this), TypeName(), 0);
   const threads::ReaderLock lock(mu_);
-  text::tree::Node* line =
-      node->Append("{} {} - vetoes: {}", fmt::ptr(this), TypeName(), vetoes_.size());
-  if (vetoes_.empty()) return line;
+  const std::size_t count = vetoes_ == nullptr ? 0 : vetoes_->size();
+  text::tree::Node* line = node->Append("{} {} - vetoes: {}", fmt::ptr(this), TypeName(), count);
+  if (count == 0) return line;
   text::tree::Node* branch = line->Branch();
-  for (const auto& [cmd, veto] : vetoes_) veto->Dump(branch);
+  for (const auto& [cmd, veto] : *vetoes_) veto->Dump(branch);
   return line;
 }
 
 void Vetoes::Free() {
   if (!Found()) return;
+  std::shared_ptr<const Map> dropped;  // let go of after the lock: it may be the last holder
   {
     const threads::MutexLock lock(mu_);
-    vetoes_.clear();
+    dropped = std::move(vetoes_);
+    vetoes_ = nullptr;
   }
   Attribute::Free();
 }
@@ -86,7 +104,9 @@ has::MarshaledField Vetoes::Marshal() const {
   std::map<std::string, std::string> entries;
   {
     const threads::ReaderLock lock(mu_);
-    for (const auto& [cmd, veto] : vetoes_) entries.emplace(cmd, veto->Message());
+    if (vetoes_ != nullptr) {
+      for (const auto& [cmd, veto] : *vetoes_) entries.emplace(cmd, veto->Message());
+    }
   }
   const char* name = entries.size() > 1 ? "vetoes" : "veto";
   return {name, recordjar::encode::KeyedStringList(entries, recordjar::encode::arrow)};

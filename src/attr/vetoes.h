@@ -2,9 +2,12 @@
 // Vetoes: fixed objections a zone author attaches to a Thing ("The statue is far too heavy
 // to lift."), one per command word. Also the Veto value every veto checker answers with.
 //
-// Thread-safety: a Veto is immutable. The map of a Vetoes is filled at construction and
-// only emptied by Free; it is guarded by `mu_`. The absent Vetoes is one immortal object
-// that takes no lock and objects to nothing.
+// Every copy of a template shares the template's map (copy on write: the map is never
+// changed, a Vetoes that let go of it holds none).
+//
+// Thread-safety: a Veto is immutable, and so is the map once built. The pointer to it is
+// set at construction and only dropped by Free; it is guarded by `mu_`. The absent Vetoes is
+// one immortal object that takes no lock and objects to nothing.
 
 #include <functional>
 #include <map>
@@ -47,6 +50,10 @@ class Vetoes final : public Kind<has::Vetoes> {
   // Files each veto under its Command(); a later veto for a command replaces an earlier
   // one. Null entries are skipped.
   explicit Vetoes(const std::vector<has::VetoPtr>& vetoes);
+  // The map of vetoes by command, shared by every copy.
+  using Map = std::map<std::string, has::VetoPtr, std::less<>>;
+  // A Vetoes sharing `vetoes` (not null) with others: how copies are made.
+  explicit Vetoes(std::shared_ptr<const Map> vetoes);
 
   // has::Vetoes
   using has::Vetoes::Check;
@@ -65,11 +72,15 @@ class Vetoes final : public Kind<has::Vetoes> {
   has::AttributePtr Unmarshal(std::string_view data) const override;
   std::string_view TypeName() const override { return "attr::Vetoes"; }
 
+  // Whether this Vetoes holds the very map `other` holds: for tests of the sharing.
+  bool SharesVetoes(const Vetoes& other) const;
+
  private:
   struct AbsentTag {};
   explicit Vetoes(AbsentTag);
 
-  std::map<std::string, has::VetoPtr, std::less<>> vetoes_ GUARDED_BY(mu_);
+  // The map, or null once freed (and on the absent Vetoes).
+  std::shared_ptr<const Map> vetoes_ GUARDED_BY(mu_);
 };
 
 std::shared_ptr<Vetoes> NewVetoes(const std::vector<has::VetoPtr>& vetoes);

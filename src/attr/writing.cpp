@@ -15,7 +15,9 @@ Writing& Writing::Absent() {
   return *absent;
 }
 
-Writing::Writing(std::string writing) : Kind(false), writing_(std::move(writing)) {}
+Writing::Writing(std::string_view writing) : Kind(false), writing_(writing) {}
+
+Writing::Writing(internal::SharedText writing) : Kind(false), writing_(std::move(writing)) {}
 
 Writing::Writing(AbsentTag) : Kind(true) {}
 
@@ -28,24 +30,24 @@ std::string Writing::DescriptionText() const {
 has::AttributePtr Writing::Copy() const {
   // The absent object is immortal: hand it out without a count to share between threads.
   if (!Found()) return has::AttributePtr(has::AttributePtr{}, &Absent());
-  return std::make_shared<Writing>(writing_);
+  return std::make_shared<Writing>(internal::SharedText(writing_));
 }
 
 text::tree::Node* Writing::Dump(text::tree::Node* node) const {
-  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(writing_));
+  return node->Append("{} {} - {}", fmt::ptr(this), TypeName(), text::Quote(writing_.View()));
 }
 
 has::MarshaledField Writing::Marshal() const {
   if (!Found()) return {};
-  return {"writing", std::string(text::TrimSpace(writing_))};
+  return {"writing", std::string(text::TrimSpace(writing_.View()))};
 }
 
 has::AttributePtr Writing::Unmarshal(std::string_view data) const {
-  return std::make_shared<Writing>(std::string(text::TrimSpace(data)));
+  return std::make_shared<Writing>(text::TrimSpace(data));
 }
 
 std::shared_ptr<Writing> NewWriting(std::string writing) {
-  return std::make_shared<Writing>(std::move(writing));
+  return std::make_shared<Writing>(std::string_view(writing));
 }
 
 has::Writing& FindWriting(const Thing& thing) {

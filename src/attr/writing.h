@@ -2,6 +2,8 @@
 // Writing: text that can be read on a Thing. A Writing is also a Description, so that
 // looking at a Thing tells that there is something to read.
 //
+// Copies share the text (internal::SharedText).
+//
 // Thread-safety: the text is constant after construction, so every operation is safe from
 // any thread without a lock. The absent Writing is one immortal object.
 
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "attr/attribute.h"
+#include "attr/internal/shared_text.h"
 #include "has/description.h"
 #include "has/writing.h"
 
@@ -22,10 +25,12 @@ class Writing final : public Kind<has::Writing, has::Description> {
   // The absent Writing (Found is false, empty texts); also the registry's prototype.
   static Writing& Absent();
   // `writing` is kept exactly as given.
-  explicit Writing(std::string writing);
+  explicit Writing(std::string_view writing);
+  // A Writing sharing `writing` with others: how copies are made.
+  explicit Writing(internal::SharedText writing);
 
   // has::Writing
-  std::string WritingText() const override { return writing_; }
+  std::string WritingText() const override { return writing_.String(); }
 
   // has::Description
   // "It has something written on it.", whatever the text; empty on the absent Writing.
@@ -42,7 +47,7 @@ class Writing final : public Kind<has::Writing, has::Description> {
   struct AbsentTag {};
   explicit Writing(AbsentTag);
 
-  const std::string writing_;  // constant after construction
+  const internal::SharedText writing_;  // constant after construction, shared with copies
 };
 
 std::shared_ptr<Writing> NewWriting(std::string writing);

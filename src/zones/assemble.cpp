@@ -119,7 +119,8 @@ void linkStoreLocations(zone& z) {
 // Step 3: every location has an inventory from now on.
 void checkExits(zone& z) {
   logging::Printf("  Checking exits");
-  for (auto& [ref, location] : z.locations) {
+  for (auto* entry : z.inRecordOrder) {
+    taggedThing& location = entry->second;
     if (!attr::FindInventory(*location.thing).Found()) location.thing->Add(attr::NewInventory());
   }
 }
@@ -127,7 +128,9 @@ void checkExits(zone& z) {
 // Step 4: EXITS lead to locations of the same zone, one way each.
 void linkExits(zone& z) {
   logging::Printf("  Linking exits");
-  for (auto& [lr, location] : z.locations) {
+  for (auto* entry : z.inRecordOrder) {
+    const std::string& lr = entry->first;
+    taggedThing& location = entry->second;
     has::Exits& exits = attr::FindExits(*location.thing);
     for (const auto& [word, e] : recordjar::decode::PairList(location.record.Value("EXITS"))) {
       if (word.empty()) continue;
@@ -173,7 +176,9 @@ std::pair<std::string, bool> unmark(const std::string& ref) {
 // Step 5: each location's INVENTORY.
 void copyInventories(zone& z) {
   logging::Printf("  Copying (Inventory)");
-  for (auto& [lr, location] : z.locations) {
+  for (auto* entry : z.inRecordOrder) {
+    const std::string& lr = entry->first;
+    taggedThing& location = entry->second;
     has::Inventory& inventory = attr::FindInventory(*location.thing);
     const attr::HeldLocks lock(inventory);
     for (const std::string& marked :

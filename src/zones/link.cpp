@@ -42,7 +42,7 @@ void createVoid(World& world) {
   zone z;
   z.ref = "ZONE_" + std::to_string(world.zones.size());
   z.name = "Unknown";
-  z.locations.emplace("VOID", taggedThing{location, {}});
+  z.inRecordOrder.push_back(&*z.locations.emplace("VOID", taggedThing{location, {}}).first);
   z.locationOrder.emplace_back("VOID");
   world.zones.emplace("VOID", std::move(z));
   world.loadOrder.emplace_back("VOID");
@@ -63,7 +63,9 @@ void forEachZone(World& world, const std::function<void(const std::string&, zone
 }
 
 void linkZone(const World& world, const std::string& fz, zone& z) {
-  for (auto& [fl, location] : z.locations) {
+  for (auto* entry : z.inRecordOrder) {
+    const std::string& fl = entry->first;
+    taggedThing& location = entry->second;
     const auto links = location.record.Get("ZONELINKS");
     if (!links) continue;
     for (const auto& [word, link] : recordjar::decode::PairList(*links)) {
@@ -102,7 +104,7 @@ void linkupZones(World& world) {
 void detagLocations(World& world) {
   logging::Printf("  Detagging locations");
   forEachZone(world, [](const std::string&, zone& z) {
-    for (auto& [lr, location] : z.locations) location.record.Release();
+    for (auto* entry : z.inRecordOrder) entry->second.record.Release();
   });
 }
 

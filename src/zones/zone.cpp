@@ -95,10 +95,13 @@ zone loadZone(const std::filesystem::path& path, const std::string& defaultRef) 
     if (attr::FindExits(*thing).Found()) {
       if (z.locations.contains(ref)) {
         logging::Printf("[Record {}] Warning: overwriting duplicate location reference {}", i, ref);
-      } else {
-        z.locationOrder.push_back(ref);
+        file(z.locations, std::move(ref), {std::move(thing), std::move(record)});
+        continue;
       }
-      file(z.locations, std::move(ref), {std::move(thing), std::move(record)});
+      z.locationOrder.push_back(ref);
+      const auto filed =
+          z.locations.try_emplace(std::move(ref), taggedThing{std::move(thing), std::move(record)});
+      z.inRecordOrder.push_back(&*filed.first);
       continue;
     }
     if (z.store.contains(ref)) {

@@ -32,7 +32,12 @@ struct zone {
   std::string name;  // for the log
   thingMap locations;
   std::vector<std::string> locationOrder;  // location references in record order
-  thingMap store;                          // the templates; empty once assembled
+  // The same locations themselves, in record order, which is the order their Things were
+  // made in memory: the steps walk them so, not in the hash order of `locations`, which
+  // would jump about the zone's memory at every step. The entries of `locations` stay put
+  // while it grows or is moved.
+  std::vector<thingMap::value_type*> inRecordOrder;
+  thingMap store;  // the templates; empty once assembled
   // The locations a door was placed in play in, so that giving doors their other sides
   // need not search every Thing of every location; in no particular order, maybe repeated.
   std::vector<std::string> doorways;

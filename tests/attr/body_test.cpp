@@ -37,11 +37,11 @@ std::string state(const Body& body) {
   for (const Body::slot& s : body.Slots()) {
     if (!out.empty()) out.push_back(' ');
     if ((s.usage & Body::missing) != 0) {
-      out += "!" + s.ref;
+      out += "!" + s.ref.String();
       continue;
     }
     const ThingPtr used = (s.usage & Body::inUse) != 0 ? s.used.lock() : nullptr;
-    out += s.ref + "=" + (used != nullptr ? FindName(*used).NameText("?") : "-");
+    out += s.ref.String() + "=" + (used != nullptr ? FindName(*used).NameText("?") : "-");
   }
   return out;
 }
@@ -291,8 +291,8 @@ TEST(BodyTest, PlayerBody) {
   ASSERT_EQ(body->Slots().size(), 47u);
   std::vector<std::string> refs;
   for (const Body::slot& s : body->Slots()) {
-    EXPECT_EQ(s.usage, 0) << s.ref;
-    refs.push_back(s.ref);
+    EXPECT_EQ(s.usage, 0) << s.ref.View();
+    refs.push_back(s.ref.String());
   }
   const std::vector<std::string> head{"HEAD", "FACE",  "EAR",       "EYE",       "NOSE", "EYE",
                                       "EAR",  "MOUTH", "UPPER_LIP", "LOWER_LIP", "NECK"};
@@ -339,7 +339,7 @@ TEST(BodyFileTest, HostileCountsAreCapped) {
   LogCapture log;
   auto body = bodyFrom("HAND→200 HEAD→2000000000 TAIL→9");
   EXPECT_EQ(body->Slots().size(), maxSlots);
-  EXPECT_EQ(body->Slots().back().ref, "HEAD");
+  EXPECT_EQ(body->Slots().back().ref.View(), "HEAD");
   EXPECT_THAT(
       log.Messages(),
       ElementsAre("Too many slots, keeping the first 256: \"HAND→200 HEAD→2000000000 TAIL→9\""));

@@ -109,7 +109,8 @@ TEST(VetoesTest, CopyDumpAndFree) {
   auto vetoes = NewVetoes({NewVeto("GET", "No."), NewVeto("DROP", "Never.")});
   const auto copy = std::dynamic_pointer_cast<has::Vetoes>(vetoes->Copy());
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy->Check(*actor, {"GET"}), vetoes->Check(*actor, {"GET"}));  // new Veto values
+  // The copy shares the immutable vetoes; freeing the source below leaves the copy's.
+  EXPECT_EQ(copy->Check(*actor, {"GET"}), vetoes->Check(*actor, {"GET"}));
   EXPECT_EQ(said(copy->Check(*actor, {"GET"})), "GET: No.");
   EXPECT_EQ(Vetoes::Absent().Copy().get(), &Vetoes::Absent());
 

@@ -25,6 +25,10 @@ class CAPABILITY("inventory lock") BRL {
  public:
   // A free lock with the next identifier.
   BRL() : lockID_(nextLockID()) {}
+  // A lock that draws no identifier and is never taken: the absent Inventory's, which must
+  // come after every real lock in their order.
+  struct Unused {};
+  explicit BRL(Unused) noexcept : lockID_(UINT64_MAX) {}
   BRL(const BRL&) = delete;
   BRL& operator=(const BRL&) = delete;
 
