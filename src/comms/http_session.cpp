@@ -106,26 +106,6 @@ std::optional<Answer> readFailure(const boost::system::error_code& ec) {
   return error(http::status::bad_request, "Bad request\n");
 }
 
-// Ends the connection after its last answer: reads what the peer still sends (a little, for
-// a little while), so that closing with unread bytes does not reset the answer away.
-boost::asio::awaitable<void> linger(HttpState& s) {
-  boost::system::error_code ec;
-  tcp::socket& socket = s.stream.socket();
-  socket.shutdown(tcp::socket::shutdown_send, ec);
-  if (!s.cancelled) {
-    std::array<char, 1024> scratch{};
-    std::size_t read = 0;
-    s.stream.expires_after(lingerTime);
-    while (!ec && read < lingerBytes) {
-      read += co_await s.stream.async_read_some(
-          boost::asio::buffer(scratch),
-          boost::asio::redirect_error(boost::asio::use_awaitable, ec));
-    }
-  }
-  socket.set_option(boost::asio::socket_base::linger(false, 0), ec);
-  s.stream.close();
-}
-
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket socket, const WebSite& site, int receiveBuffer)
@@ -195,7 +175,23 @@ boost::asio::awaitable<std::unique_ptr<WebTransport>> HttpSession::Run() {
                                boost::asio::redirect_error(boost::asio::use_awaitable, ec));
     if (ec || answer->close) break;
   }
-  co_await linger(s);
+  // After the last answer, what the peer still sends is read (a little, for a little while),
+  // so that closing with unread bytes does not reset the answer away.
+  boost::system::error_code ec;
+  tcp::socket& socket = s.stream.socket();
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  if (!s.cancelled) {
+    std::array<char, 1024> scratch{};
+    std::size_t read = 0;
+    s.stream.expires_after(lingerTime);
+    while (!ec && read < lingerBytes) {
+      read += co_await s.stream.async_read_some(
+          boost::asio::buffer(scratch),
+          boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+    }
+  }
+  socket.set_option(boost::asio::socket_base::linger(false, 0), ec);
+  s.stream.close();
   co_return nullptr;
 }
 
