@@ -345,16 +345,25 @@ class Server::impl {
         }
         co_return;
       }
-      co_await boost::asio::post(boost::asio::bind_executor(strand_, boost::asio::use_awaitable));
-      // Begun after the stop had closed every client, it closes at once.
-      if (context_->stopping.load()) {
-        transport->Close(true);
-        co_return;
-      }
-      serve(std::move(transport), seq);
+      co_await serveOnStrand(std::move(transport), seq);
     } catch (const std::exception& ex) {
       logging::Printf("Error accepting connection: {}", ex.what());
     }
+  }
+
+  // Serves a connection that became one on its own loop (a TLS handshake, a WebSocket
+  // upgrade) on strand_, unless the stop began meanwhile: then it closes at once.
+  boost::asio::awaitable<void> serveOnStrand(std::unique_ptr<Transport> transport,
+                                             std::uint64_t seq) {
+    co_await boost::asio::post(boost::asio::bind_executor(strand_, boost::asio::use_awaitable));
+    if (context_->stopping.load()) {
+      // On its own loop: its handlers (a WebSocket's reader) may be running there.
+      const boost::asio::any_io_executor home = transport->Executor();
+      boost::asio::post(home,
+                        [t = std::shared_ptr<Transport>(std::move(transport))] { t->Close(true); });
+      co_return;
+    }
+    serve(std::move(transport), seq);
   }
 
   // Answers HTTP on the connection's own loop until it ends or upgrades to a WebSocket, which
@@ -374,12 +383,7 @@ class Server::impl {
         httpSessions_.erase(seq);
       }
       if (transport == nullptr) co_return;
-      co_await boost::asio::post(boost::asio::bind_executor(strand_, boost::asio::use_awaitable));
-      if (context_->stopping.load()) {
-        transport->Close(true);
-        co_return;
-      }
-      serve(std::move(transport), seq);
+      co_await serveOnStrand(std::move(transport), seq);
     } catch (const std::exception& ex) {
       logging::Printf("Error accepting connection: {}", ex.what());
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The listener: accepts TCP connections (on a second port, TLS ones too; on a third, the web
-// client's HTTP and WebSocket), turns away addresses over
-// their quota, and gives each accepted connection a client. It runs one event loop (io_context) a
-// thread, one thread a processor the process may use; each connection stays on one loop, given out
-// in turn. The accept loop and every client are coroutines there, not threads of their own.
+// client's HTTP and WebSockets), turns away addresses over their quota, and gives each accepted
+// connection a client. It runs one event loop (io_context) a thread, one thread a processor the
+// process may use; each connection stays on one loop, given out in turn. The accept loops and
+// every client are coroutines there, not threads of their own.
 //
 // A stop closes every client through its normal close (every player in the game quits and is
 // saved, and gets the farewell), waits a little for the farewells to drain, then cuts what is
