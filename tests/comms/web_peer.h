@@ -14,6 +14,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -55,6 +56,11 @@ class WebPeer {
     boost::system::error_code ec;
     ws_.binary(binary);
     ws_.write(boost::asio::buffer(text.data(), text.size()), ec);
+  }
+  // Writes `bytes` to the socket as they are: frames of the test's own making.
+  void SendBytes(std::string_view bytes) {
+    boost::system::error_code ec;
+    boost::asio::write(ws_.next_layer(), boost::asio::buffer(bytes.data(), bytes.size()), ec);
   }
   void Line(std::string_view line) { Send(json{{"line", line}}); }
 
@@ -113,5 +119,31 @@ class WebPeer {
   bool open_ = false;
   websocket::close_reason closed_;
 };
+
+// One frame as a client writes it: `opcode` (1 text, 2 binary, 0 continuation), FIN unless
+// `more`, masked unless `unmasked`; `length` in the header may lie about the payload.
+inline std::string Frame(std::string_view payload, int opcode = 1, bool more = false,
+                         bool unmasked = false, std::uint64_t length = ~0ull) {
+  if (length == ~0ull) length = payload.size();
+  std::string f;
+  f.push_back(static_cast<char>((more ? 0 : 0x80) | opcode));
+  const char mask = unmasked ? 0 : static_cast<char>(0x80);
+  if (length < 126) {
+    f.push_back(static_cast<char>(mask | static_cast<char>(length)));
+  } else if (length < 65536) {
+    f.push_back(static_cast<char>(mask | 126));
+    f.push_back(static_cast<char>(length >> 8));
+    f.push_back(static_cast<char>(length & 0xFF));
+  } else {
+    f.push_back(static_cast<char>(mask | 127));
+    for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+  }
+  const std::string key = "\x12\x34\x56\x78";
+  if (!unmasked) f += key;
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    f.push_back(unmasked ? payload[i] : static_cast<char>(payload[i] ^ key[i % 4]));
+  }
+  return f;
+}
 
 }  // namespace comms::web_peer

@@ -233,6 +233,32 @@ TEST_F(WebTest, MessagesOfTheWrongShapeOrSizeCloseWithAReason) {
   }
 }
 
+TEST_F(WebTest, FramesThatBreakTheProtocolCloseWithItsCode) {
+  Start();
+  using web_peer::Frame;
+  const std::string fourK(4096, 'a');
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int code;
+  } const cases[] = {
+      {"invalid UTF-8", Frame("{\"line\": \"\xC3\x28\"}"), 1007},
+      {"unmasked", Frame(R"({"line": "look"})", 1, false, true), 1002},
+      {"a 2 GB length", Frame("", 1, false, false, 2ull << 30), 1009},
+      {"continuations without end", Frame("{", 1, true) + Frame(fourK, 0, true), 1009},
+      {"a continuation with nothing to continue", Frame("x", 0), 1002},
+      {"a close mid-message", Frame("{\"line\"", 1, true) + Frame("\x03\xE8", 8), 1000},
+  };
+  for (const Case& c : cases) {
+    auto p = Connect();
+    p->SendBytes(c.bytes);
+    p->UntilClosed();
+    EXPECT_EQ(p->Closed().code, c.code) << c.name;
+  }
+  // The server is none the worse for it.
+  EXPECT_THAT(Enter("Webster")->Say("look"), HasSubstr("The village green"));
+}
+
 TEST_F(WebTest, AnotherOriginsPageCannotOpenTheWebSocketUnlessAllowed) {
   config::Server.WebOrigins = "https://play.example.org";
   Start();
