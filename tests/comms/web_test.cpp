@@ -286,6 +286,16 @@ TEST_F(WebTest, AFullServerTellsAWebPlayerSoAndCloses) {
   EXPECT_THAT(third->UntilPrompt(), HasSubstr("Hello there."));
 }
 
+TEST_F(WebTest, AnIdleWebPlayerIsTimedOutWithTheFarewells) {
+  config::Server.IdleTimeout = 200ms;
+  Start();
+  auto p = Connect();
+  const std::string farewell = p->UntilClosed();
+  EXPECT_THAT(farewell, HasSubstr("Idle connection terminated by server."));
+  EXPECT_THAT(farewell, HasSubstr("Bye bye..."));
+  EXPECT_EQ(p->Closed().code, 1000);
+}
+
 TEST_F(WebTest, SayReachesATelnetPlayerAndAWebPlayerAlike) {
   Start();
   auto web = Enter("Webster");
