@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "comms/clean.h"
+#include "comms/metrics.h"
 #include "comms/redact.h"
 #include "comms/status.h"
 #include "config/config.h"
@@ -53,7 +54,9 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
     : context_(std::move(context)),
       log_(logging::NewConn(seq)),
       ends_(transport->Ends()),
-      telnetOn_(config::Server.Telnet),
+      kind_(transport->Kind()),
+      web_(kind_ == TransportKind::web),
+      telnetOn_(config::Server.Telnet && !web_),
       transport_(std::move(transport)),
       pace_(config::Server.CommandRate, config::Server.CommandBurst),
       executor_(transport_->Executor()) {
@@ -66,6 +69,7 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
   if (telnetOn_) {
     telnet_ = std::make_unique<Telnet>(static_cast<int>(termColumns), ServerStatus, true);
   }
+  CountConnection(connectionKind(), 1);
 }
 
 client::~client() = default;
@@ -166,6 +170,8 @@ boost::asio::awaitable<std::exception_ptr> client::close() {
 
 void client::closeFrontend() {
   const frontend::frontend::Left left = fe_->Close();
+  CountLeaving(left == frontend::frontend::Left::saved,
+               left == frontend::frontend::Left::saveFailed);
   if (!context_->stopping.load()) return;
   switch (left) {
     case frontend::frontend::Left::outOfGame:
@@ -195,6 +201,7 @@ void client::closeTransport() {
 }
 
 void client::retire() {
+  CountConnection(connectionKind(), -1);
   context_->Remove(this);
   transport_.reset();
   readTimer_.reset();

@@ -44,6 +44,7 @@
 
 #include "comms/context.h"
 #include "comms/deflate.h"
+#include "comms/metrics.h"
 #include "comms/pace.h"
 #include "comms/telnet.h"
 #include "comms/transport.h"
@@ -119,6 +120,9 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   has::WriteResult Write(std::string_view bytes) override;
   // Called by the front end, on the client's executor, around a password prompt.
   void HideInput(bool hidden) override;
+  // Out-of-band data (client_web.cpp): a web connection takes every package.
+  bool WantsData(std::string_view package) const override;
+  void SendData(std::string_view package, std::string_view json) override;
 
   // The error slot: the first error recorded, or none.
   std::optional<ConnectionError> Error() const EXCLUDES(mu_);
@@ -141,6 +145,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   void closeFrontend();
   void closeTransport();
   void retire() EXCLUDES(mu_);
+  ConnectionKind connectionKind() const;
   void record(ConnectionError error) EXCLUDES(mu_);
   void recordLocked(ConnectionError error) REQUIRES(mu_);
   std::string networkError(std::string_view op, std::string_view what) const;
@@ -157,6 +162,9 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   boost::asio::awaitable<void> waitOnRoom(Clock::time_point until);
   void parse(std::size_t length);
   void takeTelnetOutput();
+  // The width a web page reported, folded to as NAWS's is (client_web.cpp).
+  void takeWebColumns();
+  void hideWebInput(bool hidden);
   // Makes the read loop stop waiting for input; on the executor.
   void endRead();
 
@@ -180,6 +188,8 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   const std::shared_ptr<Context> context_;
   const logging::Conn log_;
   const Endpoints ends_;
+  const TransportKind kind_;
+  const bool web_;  // speaks the web wire (web_wire.h) instead of plain text or telnet
   const bool telnetOn_;
 
   // Touched only on the executor.

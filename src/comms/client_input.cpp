@@ -48,6 +48,7 @@ boost::asio::awaitable<void> client::readLoop() {
           });
       n = co_await transport_->ReadSome(raw_, readCancel_.slot(), ec);
       readCancel_.slot().clear();
+      if (web_) takeWebColumns();
       ++readGen_;  // a tick of the timer that comes late is ignored
       readTimer_->cancel();
       timedOut = ec == boost::asio::error::operation_aborted && readTimedOut_;
@@ -111,13 +112,16 @@ boost::asio::awaitable<void> client::consume(std::span<char> data) {
     have_ += k;
     i += k;
     if (lf != nullptr) {
+      const Clock::time_point arrived = Clock::now();
       if (!co_await waitToRun()) {
         Wipe(line_.data(), have_);
         have_ = 0;
         break;
       }
       parse(have_);
-      lineDeadline_ = Clock::now() + idleTimeout();
+      const Clock::time_point answered = Clock::now();
+      lineDeadline_ = answered + idleTimeout();
+      CountCommand(answered - arrived);
       // One line at a time: others on this thread get their turn between a flood's lines.
       if (i < data.size()) co_await boost::asio::post(boost::asio::use_awaitable);
       continue;
@@ -174,6 +178,7 @@ void client::parse(std::size_t length) {
 }
 
 void client::HideInput(bool hidden) {
+  if (web_) hideWebInput(hidden);
   if (telnet_ == nullptr) return;
   telnet_->HideInput(hidden);
   takeTelnetOutput();

@@ -6,6 +6,7 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "comms/web_wire.h"
 #include "text/fold.h"
 
 namespace comms {
@@ -29,7 +30,9 @@ has::WriteResult client::Write(std::string_view bytes) {
 has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell) {
   if (bytes.empty()) return {};
   std::string out = text::Fold(bytes, columns_.load(std::memory_order_relaxed));
-  if (telnetOn_) {
+  if (web_) {
+    out = web::TextFrames(out, prompt);
+  } else if (telnetOn_) {
     // Only text that is not UTF-8 can hold the byte to escape.
     if (out.find('\xFF') != std::string::npos) out = EscapeIAC(out);
     if (prompt) out.append(eor_.load(std::memory_order_relaxed) ? telnetEOR : telnetGA);

@@ -28,11 +28,15 @@
 
 #include "comms/client.h"
 #include "comms/context.h"
+#include "comms/http_session.h"
+#include "comms/http_site.h"
+#include "comms/metrics.h"
 #include "comms/quota.h"
 #include "comms/server_tuning.h"
 #include "comms/status.h"
 #include "comms/tcp_transport.h"
 #include "comms/tls_transport.h"
+#include "comms/web_transport.h"
 #include "config/config.h"
 #include "log/log.h"
 #include "message/buffer.h"
@@ -81,6 +85,9 @@ void refuse(tcp::socket& socket) {
   socket.close(ec);
 }
 
+// What an accept loop serves.
+enum class PortKind { plain, tls, web };
+
 }  // namespace
 
 class Server::impl {
@@ -96,10 +103,15 @@ class Server::impl {
     quota_.emplace(tuning_.now);
     if (!setUp()) return;
     setUpTls();
+    setUpWeb();
     for (const auto& ioc : contexts_) work_.emplace_back(ioc->get_executor());
-    boost::asio::co_spawn(strand_, acceptLoop(*acceptor_, false), boost::asio::detached);
+    boost::asio::co_spawn(strand_, acceptLoop(*acceptor_, PortKind::plain), boost::asio::detached);
     if (tlsAcceptor_)
-      boost::asio::co_spawn(strand_, acceptLoop(*tlsAcceptor_, true), boost::asio::detached);
+      boost::asio::co_spawn(strand_, acceptLoop(*tlsAcceptor_, PortKind::tls),
+                            boost::asio::detached);
+    if (webAcceptor_)
+      boost::asio::co_spawn(strand_, acceptLoop(*webAcceptor_, PortKind::web),
+                            boost::asio::detached);
     for (const auto& ioc : contexts_) threads_.emplace_back([ioc = ioc.get()] { ioc->run(); });
   }
 
@@ -112,6 +124,7 @@ class Server::impl {
   bool Listening() const { return acceptor_.has_value(); }
   std::uint16_t Port() const { return port_; }
   std::uint16_t TlsPort() const { return tlsPort_; }
+  std::uint16_t WebPort() const { return webPort_; }
 
   void StopOnSignals() {
     if (!Listening()) return;
@@ -199,6 +212,19 @@ class Server::impl {
     SetTlsPort(tlsPort_);
   }
 
+  // The web listener, when Server.WebPort asks for one; without its port the others serve
+  // alone.
+  void setUpWeb() {
+    if (config::Server.WebPort.empty()) return;
+    site_ = std::make_unique<WebSite>(dataFile("web"), config::Server.WebOrigins,
+                                      config::Server.MetricsFrom,
+                                      [context = context_] { return MetricsText(*context); });
+    std::optional<tcp::acceptor> acceptor = listen(config::Server.WebPort, "web ");
+    if (!acceptor) return;
+    webPort_ = acceptor->local_endpoint().port();
+    webAcceptor_.emplace(std::move(*acceptor));
+  }
+
   // An acceptor listening on opt_.host:`port`, or nothing after logging why not.
   std::optional<tcp::acceptor> listen(const std::string& port, std::string_view kind) {
     // Hosts with a colon are IPv6 addresses, which need brackets before the port.
@@ -234,9 +260,9 @@ class Server::impl {
     return std::optional<tcp::acceptor>(std::move(acceptor));
   }
 
-  // Accepts on `acceptor` (the TLS one when `tls`) until the stop. Both loops run on strand_,
-  // so that one quota counts an address's connections to either port.
-  boost::asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, bool tls) {
+  // Accepts on `acceptor` (of `port`) until the stop. Every loop runs on strand_, so that one
+  // quota counts an address's connections to any port.
+  boost::asio::awaitable<void> acceptLoop(tcp::acceptor& acceptor, PortKind port) {
     quota& q = *quota_;
     boost::asio::steady_timer backoff(strand_);
     for (;;) {
@@ -260,9 +286,13 @@ class Server::impl {
           continue;
         }
       }
-      if (tls) {
+      if (port == PortKind::tls) {
         // The handshake runs on the connection's own loop, never on this one.
         boost::asio::co_spawn(home, handshake(std::move(socket), seq_++), boost::asio::detached);
+        continue;
+      }
+      if (port == PortKind::web) {
+        boost::asio::co_spawn(home, web(std::move(socket), seq_++), boost::asio::detached);
         continue;
       }
       try {
@@ -315,13 +345,45 @@ class Server::impl {
         }
         co_return;
       }
-      co_await boost::asio::post(boost::asio::bind_executor(strand_, boost::asio::use_awaitable));
-      // Begun after the stop had closed every client, it closes at once.
-      if (context_->stopping.load()) {
-        transport->Close(true);
-        co_return;
+      co_await serveOnStrand(std::move(transport), seq);
+    } catch (const std::exception& ex) {
+      logging::Printf("Error accepting connection: {}", ex.what());
+    }
+  }
+
+  // Serves a connection that became one on its own loop (a TLS handshake, a WebSocket
+  // upgrade) on strand_, unless the stop began meanwhile: then it closes at once.
+  boost::asio::awaitable<void> serveOnStrand(std::unique_ptr<Transport> transport,
+                                             std::uint64_t seq) {
+    co_await boost::asio::post(boost::asio::bind_executor(strand_, boost::asio::use_awaitable));
+    if (context_->stopping.load()) {
+      // On its own loop: its handlers (a WebSocket's reader) may be running there.
+      const boost::asio::any_io_executor home = transport->Executor();
+      boost::asio::post(home,
+                        [t = std::shared_ptr<Transport>(std::move(transport))] { t->Close(true); });
+      co_return;
+    }
+    serve(std::move(transport), seq);
+  }
+
+  // Answers HTTP on the connection's own loop until it ends or upgrades to a WebSocket, which
+  // is then served as any other connection. Only a WebSocket holds a lease.
+  boost::asio::awaitable<void> web(tcp::socket socket, std::uint64_t seq) {
+    try {
+      auto session =
+          std::make_shared<HttpSession>(std::move(socket), *site_, context_->receiveBuffer);
+      {
+        const threads::MutexLock lock(mu_);
+        httpSessions_.emplace(seq, session);
       }
-      serve(std::move(transport), seq);
+      if (context_->stopping.load()) session->Cancel();
+      std::unique_ptr<WebTransport> transport = co_await session->Run();
+      {
+        const threads::MutexLock lock(mu_);
+        httpSessions_.erase(seq);
+      }
+      if (transport == nullptr) co_return;
+      co_await serveOnStrand(std::move(transport), seq);
     } catch (const std::exception& ex) {
       logging::Printf("Error accepting connection: {}", ex.what());
     }
@@ -329,7 +391,7 @@ class Server::impl {
 
   std::size_t handshakesUnderWay() const EXCLUDES(mu_) {
     const threads::MutexLock lock(mu_);
-    return handshakes_.size();
+    return handshakes_.size() + httpSessions_.size();
   }
 
   boost::asio::awaitable<void> shutdown() {
@@ -337,6 +399,7 @@ class Server::impl {
     boost::system::error_code ec;
     acceptor_->close(ec);
     if (tlsAcceptor_) tlsAcceptor_->close(ec);
+    if (webAcceptor_) webAcceptor_->close(ec);
     const auto clients = context_->All();
     logging::Printf("Server stopping: closing {} connections", clients.size());
     for (const auto& c : clients) c->Stop();
@@ -345,6 +408,9 @@ class Server::impl {
       const threads::MutexLock lock(mu_);
       for (const auto& entry : handshakes_) {
         boost::asio::post(entry.second->Executor(), [shake = entry.second] { shake->Cancel(); });
+      }
+      for (const auto& entry : httpSessions_) {
+        boost::asio::post(entry.second->Executor(), [http = entry.second] { http->Cancel(); });
       }
     }
     boost::asio::steady_timer timer(strand_);
@@ -371,6 +437,8 @@ class Server::impl {
   ServerTuning tuning_;
   std::uint16_t port_ = 0;
   std::uint16_t tlsPort_ = 0;                       // 0: no TLS listener
+  std::uint16_t webPort_ = 0;                       // 0: no web listener
+  std::unique_ptr<WebSite> site_;                   // made at start-up, read-only afterwards
   std::shared_ptr<boost::asio::ssl::context> tls_;  // made at start-up, read-only afterwards
   const std::shared_ptr<Context> context_;
   std::vector<std::thread> threads_;  // touched only by the owner's thread
@@ -380,7 +448,7 @@ class Server::impl {
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;
   std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   // Touched only on strand_ once the threads run.
-  std::optional<tcp::acceptor> acceptor_, tlsAcceptor_;
+  std::optional<tcp::acceptor> acceptor_, tlsAcceptor_, webAcceptor_;
   std::optional<quota> quota_;                      // one for both ports
   std::uint64_t seq_ = 0;                           // the next connection's sequence number
   std::optional<boost::asio::signal_set> signals_;  // made by StopOnSignals before any stop
@@ -388,6 +456,8 @@ class Server::impl {
   mutable threads::Mutex mu_;
   // The TLS handshakes under way, by sequence number, for a stop to cut.
   std::unordered_map<std::uint64_t, std::shared_ptr<TlsHandshake>> handshakes_ GUARDED_BY(mu_);
+  // The HTTP connections that are not WebSockets yet, likewise.
+  std::unordered_map<std::uint64_t, std::shared_ptr<HttpSession>> httpSessions_ GUARDED_BY(mu_);
   std::condition_variable stoppedCv_;
   bool stopRequested_ GUARDED_BY(mu_) = false;
   bool stopped_ GUARDED_BY(mu_) = false;
@@ -410,6 +480,10 @@ std::uint16_t Server::Port() const {
 
 std::uint16_t Server::TlsPort() const {
   return impl_->TlsPort();
+}
+
+std::uint16_t Server::WebPort() const {
+  return impl_->WebPort();
 }
 
 void Server::StopOnSignals() {

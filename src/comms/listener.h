@@ -1,8 +1,9 @@
 #pragma once
-// The listener: accepts TCP connections (on a second port, TLS ones too), turns away addresses over
-// their quota, and gives each accepted connection a client. It runs one event loop (io_context) a
-// thread, one thread a processor the process may use; each connection stays on one loop, given out
-// in turn. The accept loop and every client are coroutines there, not threads of their own.
+// The listener: accepts TCP connections (on a second port, TLS ones too; on a third, the web
+// client's HTTP and WebSockets), turns away addresses over their quota, and gives each accepted
+// connection a client. It runs one event loop (io_context) a thread, one thread a processor the
+// process may use; each connection stays on one loop, given out in turn. The accept loops and
+// every client are coroutines there, not threads of their own.
 //
 // A stop closes every client through its normal close (every player in the game quits and is
 // saved, and gets the farewell), waits a little for the farewells to drain, then cuts what is
@@ -53,6 +54,8 @@ class Server {
   // The TLS port listened on, or 0 without one (Server.TLSPort empty, or its certificate, key
   // or port unusable, as the log says).
   std::uint16_t TlsPort() const;
+  // The web port listened on, or 0 without one (Server.WebPort empty or unusable).
+  std::uint16_t WebPort() const;
 
   // SIGINT and SIGTERM stop the server. The first one takes the handlers away again, so that
   // a second one ends the process at once. The signals are unblocked in the calling thread.

@@ -27,6 +27,7 @@ class TcpTransport final : public Transport {
 
   // Transport
   boost::asio::any_io_executor Executor() const override;
+  TransportKind Kind() const override { return TransportKind::tcp; }
   const Endpoints& Ends() const override { return ends_; }
   boost::asio::awaitable<std::size_t> ReadSome(std::span<char> into,
                                                boost::asio::cancellation_slot cancel,

@@ -60,6 +60,7 @@ class TlsTransport final : public Transport {
 
   // Transport
   boost::asio::any_io_executor Executor() const override;
+  TransportKind Kind() const override { return TransportKind::tls; }
   const Endpoints& Ends() const override;
   boost::asio::awaitable<std::size_t> ReadSome(std::span<char> into,
                                                boost::asio::cancellation_slot cancel,

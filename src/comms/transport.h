@@ -1,7 +1,7 @@
 #pragma once
 // Transport: the byte stream under one connection. The client above it (telnet or plain lines,
-// the front end, the game) is the same whatever carries the bytes: a TCP socket now, TLS or a
-// WebSocket later.
+// the front end, the game) is the same whatever carries the bytes: a TCP socket, TLS over one,
+// or a WebSocket (web_transport.h).
 //
 // Internal to comms (it speaks Asio). Thread-safety: a transport is used only on its executor,
 // which runs one handler at a time; at most one read and one write are in flight at once.
@@ -18,6 +18,10 @@
 
 namespace comms {
 
+// What carries a connection's bytes: a TCP socket, TLS over one, or a WebSocket (whose client
+// speaks the web wire instead of telnet).
+enum class TransportKind { tcp, tls, web };
+
 // The two ends of a connection as log lines write them: host:port, an IPv6 host in brackets.
 struct Endpoints {
   std::string local;
@@ -32,6 +36,10 @@ class Transport {
   // Where the connection's handlers run; its timers belong there too.
   virtual boost::asio::any_io_executor Executor() const = 0;
   virtual const Endpoints& Ends() const = 0;
+  virtual TransportKind Kind() const = 0;
+  // The width the peer reported last (characters a line has room for), or 0 for none; only a
+  // WebSocket's peer reports one. Read after ReadSome.
+  virtual int Columns() const { return 0; }
   // Reads what has arrived into `into`, waiting for at least one byte; sets `ec` at the end of
   // the input (boost::asio::error::eof), on a failure, or when `cancel` fires (operation_aborted).
   virtual boost::asio::awaitable<std::size_t> ReadSome(std::span<char> into,

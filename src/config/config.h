@@ -36,6 +36,13 @@ struct ServerSettings {
   std::string TLSPort;
   std::string TLSCertificate = "tls/cert.pem";
   std::string TLSKey = "tls/key.pem";
+  // The web listener (the page, its WebSocket, /healthz, /metrics): off while WebPort is empty.
+  std::string WebPort;
+  // Origins besides the page's own whose pages may open the WebSocket ("https://host:port",
+  // comma-separated).
+  std::string WebOrigins;
+  // Addresses besides loopback that may read /metrics (comma-separated).
+  std::string MetricsFrom;
 };
 
 // Per-address connection quotas; all zero switches them off.

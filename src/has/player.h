@@ -34,6 +34,10 @@ class Writer {
   // Whether what the player types next is a secret (a password): a connection that can, asks
   // the player's terminal not to show it. The default does nothing.
   virtual void HideInput(bool /*hidden*/) {}
+  // Whether the connection takes data of `package` (e.g. "Room.Info"); cheap, any thread.
+  virtual bool WantsData(std::string_view /*package*/) const { return false; }
+  // Queues `json` (one JSON value) as data of `package`, after everything written before.
+  virtual void SendData(std::string_view /*package*/, std::string_view /*json*/) {}
 };
 
 class Player : public virtual Attribute {
@@ -56,6 +60,10 @@ class Player : public virtual Attribute {
   virtual attr::Account AccountRecord() const;
   // Replaces the account record; does nothing on the absent Player.
   virtual void SetAccountRecord(const attr::Account& account);
+  // Whether the player's connection takes data of `package`; false on the absent Player.
+  virtual bool WantsData(std::string_view /*package*/) const { return false; }
+  // Queues `json` as data of `package` on the player's connection; nothing on the absent one.
+  virtual void SendData(std::string_view /*package*/, std::string_view /*json*/) {}
 };
 
 }  // namespace has

@@ -20,6 +20,7 @@
 #include "help/topics.h"
 #include "log/log.h"
 #include "message/buffer.h"
+#include "stats/events.h"
 #include "stats/stats.h"
 #include "zones/world.h"
 
@@ -63,12 +64,14 @@ int main() {
   // scripted command of an event runs through the command engine. Never destroyed: Things may
   // still raise their events' cancels while the process ends.
   const auto script = [](const attr::ThingPtr& thing, std::string_view input) {
+    stats::CountEventRun();
     return cmd::Script(thing, input);
   };
   static auto* const events =
       new event::EventQueue(event::RealClock::Instance(),
                             event::EventQueue::Hooks{script, event::FindName, event::ThingText});
   attr::QueueEvent = event::QueueHook(*events);
+  stats::SetEventsPending([] { return events->Pending(); });
 
   // The whole world, from the zone files of the data directory; its timed events start.
   zones::Load();

@@ -127,6 +127,9 @@ void play(bool tls) {
   const std::size_t portLine = config.find("\nServer.Port: ");
   ASSERT_NE(portLine, std::string::npos);
   config.replace(portLine, config.find('\n', portLine + 1) - portLine, "\nServer.Port: 0");
+  const std::size_t webLine = config.find("\nServer.WebPort: ");
+  ASSERT_NE(webLine, std::string::npos);
+  config.replace(webLine, config.find('\n', webLine + 1) - webLine, "\nServer.WebPort: 0");
   if (tls) {
     const std::size_t tlsLine = config.find("\nServer.TLSPort:");
     ASSERT_NE(tlsLine, std::string::npos);

@@ -254,6 +254,9 @@ void copyShipped(const TempDir& dir) {
   const std::size_t port = config.find("\nServer.Port: ");
   ASSERT_NE(port, std::string::npos);
   config.replace(port, config.find('\n', port + 1) - port, "\nServer.Port: 0");
+  const std::size_t web = config.find("\nServer.WebPort: ");
+  ASSERT_NE(web, std::string::npos);
+  config.replace(web, config.find('\n', web + 1) - web, "\nServer.WebPort: 0");
   dir.Write("config.kvz", config);
 }
 

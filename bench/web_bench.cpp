@@ -1,0 +1,190 @@
+// The web listener against the real server, in this process.
+//
+// BM_IdlePlayerMemory/<web>: the growth of the resident set per connection left idle at the
+// login prompt, telnet (0) or WebSocket (1). The client end keeps only its socket (its
+// WebSocket state is freed once the greeting has come), so the growth is the server's. Memory
+// freed by one run is reused by the next, so run each alone
+// (--benchmark_filter=IdlePlayerMemory/1) for its figure.
+//
+// BM_Metrics/<players>: one GET /metrics over a fresh connection, with that many telnet
+// players idle at the login prompt (9,000: client and server ends share this process's
+// 20,000 descriptors).
+//
+// BM_PageBytes: the bytes a browser loads for the page (every file of the client).
+
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "comms/listener.h"
+#include "config/config.h"
+#include "log/log.h"
+
+namespace {
+
+namespace websocket = boost::beast::websocket;
+using boost::asio::ip::tcp;
+
+// The server, made once for every run, serving the shipped page.
+struct webServer {
+  webServer() {
+    logging::SetSink([](std::string_view, std::size_t) {});
+    dir = std::filesystem::temp_directory_path() /
+          ("brenmor-web-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "players");
+    std::filesystem::copy(std::filesystem::path(BRENMOR_SHIPPED_DATA) / "web", dir / "web");
+    config::Server.DataDir = dir.string();
+    config::Server.Telnet = true;
+    config::Server.WebPort = "0";
+    config::Server.MaxPlayers = 100000;
+    server = std::make_unique<comms::Server>(comms::ServerOptions{"127.0.0.1", "0"});
+  }
+  ~webServer() {
+    server.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::filesystem::path dir;
+  std::unique_ptr<comms::Server> server;
+};
+
+webServer& theServer() {
+  static webServer s;
+  return s;
+}
+
+std::int64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+int connectTo(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A telnet connection at the login prompt, holding its socket alone; -1 on failure.
+int idleTelnet(std::uint16_t port) {
+  const int fd = connectTo(port);
+  char byte = 0;
+  if (fd >= 0 && ::recv(fd, &byte, 1, 0) == 1) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// A WebSocket at the login prompt (its first frame read), holding its socket alone.
+int idleWeb(boost::asio::io_context& io, std::uint16_t port) {
+  websocket::stream<tcp::socket> ws(io);
+  boost::system::error_code ec;
+  ws.next_layer().connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), ec);
+  if (!ec) ws.handshake("127.0.0.1", "/ws", ec);
+  boost::beast::flat_buffer frame;
+  if (!ec) ws.read(frame, ec);
+  if (ec) return -1;
+  return ws.next_layer().release(ec);
+}
+
+void closeAll(const std::vector<int>& fds) {
+  for (const int fd : fds) {
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(fd);
+  }
+}
+
+void BM_IdlePlayerMemory(benchmark::State& state) {
+  webServer& s = theServer();
+  if (s.server->WebPort() == 0) {
+    state.SkipWithError("no web listener");
+    return;
+  }
+  const bool web = state.range(0) != 0;
+  constexpr int players = 5000;
+  comms::RaiseFileLimit(2 * players);
+  boost::asio::io_context io;
+  for (auto _ : state) {
+    std::vector<int> fds;
+    fds.reserve(players);
+    const std::int64_t before = residentBytes();
+    for (int i = 0; i < players; ++i) {
+      const int fd = web ? idleWeb(io, s.server->WebPort()) : idleTelnet(s.server->Port());
+      if (fd < 0) break;
+      fds.push_back(fd);
+    }
+    const std::int64_t after = residentBytes();
+    state.counters["players"] = static_cast<double>(fds.size());
+    state.counters["bytes_per_player"] =
+        fds.empty() ? 0.0 : static_cast<double>(after - before) / static_cast<double>(fds.size());
+    closeAll(fds);
+  }
+}
+BENCHMARK(BM_IdlePlayerMemory)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
+
+void BM_Metrics(benchmark::State& state) {
+  webServer& s = theServer();
+  const auto players = static_cast<int>(state.range(0));
+  comms::RaiseFileLimit(2 * players + 64);
+  std::vector<int> fds;
+  for (int i = 0; i < players; ++i) {
+    const int fd = idleTelnet(s.server->Port());
+    if (fd < 0) break;
+    fds.push_back(fd);
+  }
+  constexpr std::string_view request =
+      "GET /metrics HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const int fd = connectTo(s.server->WebPort());
+    if (fd < 0) break;
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[16384];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) bytes += static_cast<std::size_t>(n);
+    ::close(fd);
+  }
+  state.counters["players"] = static_cast<double>(fds.size());
+  state.counters["answer_bytes"] =
+      static_cast<double>(bytes) /
+      static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  closeAll(fds);
+}
+BENCHMARK(BM_Metrics)->Arg(0)->Arg(9000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PageBytes(benchmark::State& state) {
+  std::size_t total = 0;
+  for (auto _ : state) {
+    total = 0;
+    for (const auto& f :
+         std::filesystem::directory_iterator(std::filesystem::path(BRENMOR_SHIPPED_DATA) / "web")) {
+      total += f.file_size();
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(total);
+}
+BENCHMARK(BM_PageBytes)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
