@@ -54,6 +54,7 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
       log_(logging::NewConn(seq)),
       ends_(transport->Ends()),
       telnetOn_(config::Server.Telnet),
+      seq_(seq),
       transport_(std::move(transport)),
       pace_(config::Server.CommandRate, config::Server.CommandBurst),
       executor_(transport_->Executor()) {
@@ -105,6 +106,7 @@ boost::asio::awaitable<void> client::process(std::shared_ptr<client> self) {
 }
 
 void client::start() {
+  if (resume_.has_value()) return resume();
   if (telnet_ != nullptr) {
     telnet_->Start();
     takeTelnetOutput();

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,7 @@
 
 #include "comms/context.h"
 #include "comms/deflate.h"
+#include "comms/handover.h"
 #include "comms/pace.h"
 #include "comms/telnet.h"
 #include "comms/transport.h"
@@ -129,6 +131,25 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // Drops the output still waiting, so that a closing client ends now.
   void Abort() EXCLUDES(mu_);
 
+  // The restart (client_handover.cpp). Callable on any thread; each callback runs once, on the
+  // client's executor (or at once for a client already closed).
+  // Stops reading after the line running now: `parked` once the read loop waits, or once the
+  // client has closed.
+  void Freeze(std::function<void()> parked) EXCLUDES(mu_);
+  // Reads again (the input the freeze kept first) and writes what is written from now on.
+  void Thaw() EXCLUDES(mu_);
+  // A frozen client's player in the game is saved as SAVE does.
+  enum class Saved { notInGame, saved, failed };
+  void SaveForHandOver(std::function<void(Saved)> done) EXCLUDES(mu_);
+  // Once a frozen client's output has drained (a compressed stream finished): its record and
+  // socket (nothing for a client closed or one that cannot move: a TLS client is told to
+  // reconnect and closed). From then on until Thaw nothing more is written to it.
+  using Exported = std::function<void(std::optional<handover::Connection>, int socket)>;
+  void Export(Exported done) EXCLUDES(mu_);
+  // Before process: the client carries on from `record` (a restart's new process) instead of
+  // greeting.
+  void ResumeFrom(handover::Connection record);
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -160,6 +181,16 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // Makes the read loop stop waiting for input; on the executor.
   void endRead();
 
+  // The restart (client_handover.cpp), on the executor.
+  // Waits while frozen; false when the client failed meanwhile.
+  boost::asio::awaitable<void> parkWhileFrozen();
+  // The read loop has ended: a freeze waits for it no longer.
+  void readEnded();
+  // Starts the front end where the old process's record says.
+  void resume();
+  boost::asio::awaitable<void> exportWhenDrained(Exported done);
+  handover::Connection record() const;
+
   // Output (client_output.cpp).
   // Queues output: folded, and for telnet escaped and, for a prompt, marked. Farewells go
   // out after the client has closed to everyone else.
@@ -181,6 +212,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   const logging::Conn log_;
   const Endpoints ends_;
   const bool telnetOn_;
+  const std::uint64_t seq_;
 
   // Touched only on the executor.
   std::unique_ptr<Transport> transport_;
@@ -204,6 +236,13 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   bool discarding_ = false;               // skipping the rest of a line too long
   bool clientNamed_ = false;              // the client's name (TTYPE) has been logged
 
+  // The restart's, on the executor.
+  bool frozen_ = false;
+  bool readDone_ = false;
+  std::function<void()> parked_;                // told once the read loop waits
+  std::string kept_;                            // input read but not run since the freeze
+  std::optional<handover::Connection> resume_;  // what a new process carries on from
+
   // What Write reads on any thread, mirrored from the telnet state.
   std::atomic<int> columns_{static_cast<int>(termColumns)};
   std::atomic<bool> eor_{false};
@@ -220,6 +259,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   bool writeFailed_ GUARDED_BY(mu_) = false;  // nothing more will be written
   bool closed_ GUARDED_BY(mu_) = false;       // only farewells are written
   bool retired_ GUARDED_BY(mu_) = false;      // the connection is gone
+  bool handedOver_ GUARDED_BY(mu_) = false;   // exported: another process writes now
   // The executor, for waking the writer from other threads; let go on retiring, since it
   // must not outlive its io_context and the client may.
   boost::asio::any_io_executor executor_ GUARDED_BY(mu_);

@@ -102,7 +102,7 @@ bool consistent(const Connection& c) {
     case Place::menu:
       return fileIdentifier(c.account) && c.zone.empty() && c.location.empty();
     case Place::game:
-      return fileIdentifier(c.account) && word(c.zone) && word(c.location);
+      return fileIdentifier(c.account) && (c.zone.empty() || word(c.zone)) && word(c.location);
   }
   return false;
 }

@@ -22,7 +22,7 @@ namespace comms::handover {
 inline constexpr std::uint8_t version = 1;
 
 // The bounds a record must keep.
-inline constexpr std::size_t maxUnread = 512;     // a connection's line buffer
+inline constexpr std::size_t maxUnread = 1024;    // a partial line and the rest of one read
 inline constexpr std::size_t maxClientName = 64;  // as telnet keeps it
 inline constexpr std::size_t maxPackages = 64;
 inline constexpr std::size_t maxPackage = 64;
@@ -52,9 +52,9 @@ struct Connection {
   std::string clientName;         // the client's name, printable ASCII
   bool web = false;               // a web connection
   Place place = Place::login;
-  std::string account;  // the file identifier logged in as; empty at login
-  std::string zone;     // for a player in the game: the location it stood in
-  std::string location;
+  std::string account;   // the file identifier logged in as; empty at login
+  std::string zone;      // for a player in the game: the location's zone, if known
+  std::string location;  // and the location's reference
 
   bool operator==(const Connection&) const = default;
 };

@@ -1,0 +1,136 @@
+#include "comms/handover_out.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "comms/client.h"
+#include "comms/handover.h"
+#include "threads/mutex.h"
+
+namespace comms {
+namespace {
+
+// How long every connection together may take for one step (a freeze waits at most for the
+// line running, an export for its output to drain, bounded by the write time-out).
+constexpr std::chrono::seconds stepLimit{15};
+// How long the new process may take to start every connection once it has them.
+constexpr std::chrono::seconds takeLimit{60};
+
+// Counts answers from the event loops down, for the restart's thread to wait on.
+class countdown {
+ public:
+  explicit countdown(std::size_t n) : left_(n) {}
+  void Done() EXCLUDES(mu_) {
+    const threads::MutexLock lock(mu_);
+    if (left_ > 0 && --left_ == 0) cv_.notify_all();
+  }
+  bool Wait(std::chrono::seconds limit) EXCLUDES(mu_) {
+    threads::UniqueLock lock(mu_);
+    return cv_.wait_for(lock.native(), limit,
+                        [this]() NO_THREAD_SAFETY_ANALYSIS { return left_ == 0; });
+  }
+
+ private:
+  threads::Mutex mu_;
+  std::condition_variable cv_;
+  std::size_t left_ GUARDED_BY(mu_);
+};
+
+struct exported {
+  std::optional<handover::Connection> record;
+  int socket = -1;
+};
+
+}  // namespace
+
+std::string HandOverConnections(Context& context, int socket,
+                                std::span<const ListeningSocket> listeners) {
+  const std::vector<std::shared_ptr<client>> clients = context.All();
+  const auto thawAll = [&] {
+    for (const auto& c : clients) c->Thaw();
+  };
+
+  auto frozen = std::make_shared<countdown>(clients.size());
+  for (const auto& c : clients) c->Freeze([frozen] { frozen->Done(); });
+  if (!frozen->Wait(stepLimit)) {
+    thawAll();
+    return "the connections did not pause in time";
+  }
+
+  struct saves {
+    threads::Mutex mu;
+    std::size_t failed GUARDED_BY(mu) = 0;
+  };
+  auto failed = std::make_shared<saves>();
+  auto saved = std::make_shared<countdown>(clients.size());
+  for (const auto& c : clients) {
+    c->SaveForHandOver([failed, saved](client::Saved s) {
+      if (s == client::Saved::failed) {
+        const threads::MutexLock lock(failed->mu);
+        ++failed->failed;
+      }
+      saved->Done();
+    });
+  }
+  if (!saved->Wait(stepLimit)) {
+    thawAll();
+    return "the saves did not finish in time";
+  }
+  {
+    const threads::MutexLock lock(failed->mu);
+    if (failed->failed > 0) {
+      thawAll();
+      return fmt::format("{} player{} could not be saved", failed->failed,
+                         failed->failed == 1 ? "" : "s");
+    }
+  }
+
+  // Every record waits until the last is in, so that none goes before all are saved and still.
+  auto records = std::make_shared<std::vector<exported>>(clients.size());
+  auto drained = std::make_shared<countdown>(clients.size());
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    clients[i]->Export([records, drained, i](std::optional<handover::Connection> r, int fd) {
+      (*records)[i] = {std::move(r), fd};
+      drained->Done();
+    });
+  }
+  if (!drained->Wait(stepLimit)) {
+    thawAll();
+    return "the connections' output did not drain in time";
+  }
+
+  std::string kinds;
+  std::vector<int> fds;
+  for (const ListeningSocket& l : listeners) {
+    kinds.push_back(l.tls ? '\1' : '\0');
+    fds.push_back(l.fd);
+  }
+  bool sent = handover::Send(socket, handover::Kind::listeners, kinds, fds);
+  for (const exported& e : *records) {
+    if (!sent) break;
+    if (!e.record.has_value()) continue;
+    const int fd[] = {e.socket};
+    sent = handover::Send(socket, handover::Kind::connection, handover::Encode(*e.record), fd);
+  }
+  if (!sent || !handover::Send(socket, handover::Kind::done)) {
+    thawAll();
+    return "the new process stopped taking the connections";
+  }
+  std::string why;
+  const std::optional<handover::Message> answer =
+      handover::Receive(socket, static_cast<int>(takeLimit.count() * 1000), why);
+  if (!answer.has_value() || answer->kind != handover::Kind::taken) {
+    thawAll();
+    return "the new process did not take the connections: " +
+           (answer.has_value() ? std::string("it answered out of turn") : why);
+  }
+  return {};
+}
+
+}  // namespace comms

@@ -1,0 +1,29 @@
+#pragma once
+// The old process's side of a restart: with accepting paused, every connection is frozen,
+// every player in the game saved, and the listening sockets and connections sent to the new
+// process, which answers once it holds them all.
+//
+// Internal to comms. Runs on a thread of its own (the restart's), never on an event loop: it
+// waits for the loops to do each step.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "comms/context.h"
+
+namespace comms {
+
+// A listening socket and whether it is the TLS port's.
+struct ListeningSocket {
+  int fd = -1;
+  bool tls = false;
+};
+
+// Hands `listeners` and every client of `context` to the process at `socket`. Empty once the
+// new process holds everything: nothing may then be written or closed here. Otherwise why not,
+// and every client reads and writes on as before (a player whose save failed was told by it).
+std::string HandOverConnections(Context& context, int socket,
+                                std::span<const ListeningSocket> listeners);
+
+}  // namespace comms
