@@ -356,8 +356,12 @@ class Server::impl {
     std::optional<handover::Message> m = handover::Receive(opt_.handover, handoverLimit, why);
     if (!m.has_value() || m->kind != handover::Kind::listeners || m->fds.empty() ||
         m->fds.size() != m->payload.size() || m->payload.front() != '\0') {
-      logging::Printf("Error taking over the listening sockets: {}",
-                      m.has_value() ? "not what was expected" : why);
+      if (m.has_value() && m->kind == handover::Kind::abandon) {
+        logging::Printf("Restart abandoned by the old process");
+      } else {
+        logging::Printf("Error taking over the listening sockets: {}",
+                        m.has_value() ? "not what was expected" : why);
+      }
       return false;
     }
     for (std::size_t i = 0; i < m->fds.size(); ++i) {

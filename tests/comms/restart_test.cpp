@@ -256,9 +256,19 @@ TEST_F(RestartTest, ABrokenWorldOrProgramChangesNothing) {
     EXPECT_EQ(look.find(shimmer), std::string::npos) << look;
   };
 
+  // A player who cannot be saved is told so, and nobody moves.
+  fs::rename(dir.Path() / "players", dir.Path() / "elsewhere");
+  player->Take();
+  server->Signal(SIGHUP);
+  ASSERT_TRUE(server->WaitForLog("Restart abandoned: 1 player could not be saved"))
+      << server->Log();
+  EXPECT_TRUE(player->ReadUntil("There was an error saving")) << player->Received();
+  fs::rename(dir.Path() / "elsewhere", dir.Path() / "players");
+  stillPlaying();
+
   dir.Write("zones/broken.kvz", "Ref: L1\nExits: E→NOWHERE\n");
   server->Signal(SIGHUP);
-  ASSERT_TRUE(server->WaitForLog("Restart abandoned: ")) << server->Log();
+  ASSERT_TRUE(server->WaitForLog("Restart abandoned: the world has")) << server->Log();
   std::string log = server->Log();
   const std::size_t problem = log.find("cannot link east exit to missing ref NOWHERE");
   const std::size_t abandoned = log.find("Restart abandoned: the world has 1 problem");
