@@ -21,9 +21,8 @@
 #include <vector>
 
 #include "comms/fixture.h"
+#include "comms/spawn_server.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace comms {
 namespace {
@@ -64,22 +63,7 @@ class ServerProcess {
   explicit ServerProcess(const fs::path& dir) : dir_(dir), log_(dir / "server.log") {
     fs::copy_file(fs::path(BRENMOR_BIN) / "brenmor", program(),
                   fs::copy_options::overwrite_existing);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // A process left over must not hold the test runner's output open.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env = {"BRENMOR_DIR=" + dir.string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::string(*e).rfind("BRENMOR_DIR=", 0) != 0) env.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = program().string();
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = fixture::SpawnServer(program(), dir, log_);
   }
   ~ServerProcess() {
     for (const pid_t p : {pid_, successor_}) {
@@ -157,7 +141,8 @@ class RestartTest : public ::testing::Test {
  protected:
   RestartTest() {
     dir.Write("config.kvz",
-              "Server.Port: 0\nServer.Telnet: true\nServer.CommandRate: 0\nStats.Rate: 0\n\n"
+              "Server.Port: 0\nServer.Telnet: true\nServer.CommandRate: 0\nStats.Rate: 0\n"
+              "Debug.AllowRestart: true\n\n"
               "Welcome to the test vale\n%%\n");
     dir.Write("zones/test.kvz", world);
     fs::create_directory(dir.Path() / "players");
@@ -283,14 +268,14 @@ TEST_F(RestartTest, ABrokenWorldOrProgramChangesNothing) {
       << server->Log();
   stillPlaying();
 
-  // A second SIGHUP while a restart waits for its new process is ignored.
+  // A second SIGHUP (here by #RESTART) while a restart waits for its new process is ignored.
   const fs::path go = dir.Path() / "go";
   ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
   server->ReplaceProgram("#!/bin/sh\nread line < " + go.string() + "\nexit 4\n");
   log = server->Log();
   server->Signal(SIGHUP);
   ASSERT_TRUE(server->WaitForLog("Restart: new process", log.size()));
-  server->Signal(SIGHUP);
+  EXPECT_TRUE(player->Ask("#restart", "Restart requested."));
   ASSERT_TRUE(server->WaitForLog("Restart already under way: SIGHUP ignored")) << server->Log();
   std::ofstream(go) << "go\n";
   ASSERT_TRUE(server->WaitForLog("Restart abandoned: the new process exited with status 4"))
