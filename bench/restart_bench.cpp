@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +305,22 @@ void BM_Restart(benchmark::State& state) {
     });
     if (server.Log().find("Restart: handed over") == std::string::npos) {
       return state.SkipWithError("the restart did not hand over");
+    }
+    // The old process's own account of its steps.
+    const std::string log = server.Log();
+    const std::string steps = "connections paused in ";
+    const std::size_t at = log.find(steps);
+    if (at != std::string::npos) {
+      int pausedMs = 0, savedMs = 0, drainedMs = 0;
+      std::sscanf(log.c_str() + at, "connections paused in %d ms, saved in %d ms, drained in %d ms",
+                  &pausedMs, &savedMs, &drainedMs);
+      state.counters["save_ms"] = savedMs;
+      state.counters["pause_ms"] = pausedMs;
+      state.counters["drain_ms"] = drainedMs;
+    }
+    const std::string sent = "sent and taken over in ";
+    if (const std::size_t s = log.find(sent); s != std::string::npos) {
+      state.counters["take_ms"] = std::atoi(log.c_str() + s + sent.size());
     }
     state.counters["longest_ms"] = trips.longestMs;
     state.counters["unanswered"] = trips.unanswered;

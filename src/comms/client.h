@@ -43,6 +43,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "attr/thing.h"
 #include "comms/context.h"
 #include "comms/deflate.h"
 #include "comms/handover.h"
@@ -138,9 +139,10 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   void Freeze(std::function<void()> parked) EXCLUDES(mu_);
   // Reads again (the input the freeze kept first) and writes what is written from now on.
   void Thaw() EXCLUDES(mu_);
-  // A frozen client's player in the game is saved as SAVE does.
-  enum class Saved { notInGame, saved, failed };
-  void SaveForHandOver(std::function<void(Saved)> done) EXCLUDES(mu_);
+  // A frozen client's player, if it is in the game, and its account (null and empty otherwise),
+  // for the restart to save.
+  using Playing = std::function<void(attr::ThingPtr player, std::string account)>;
+  void PlayerInGame(Playing done) EXCLUDES(mu_);
   // Once a frozen client's output has drained (a compressed stream finished): its record and
   // socket (nothing for a client closed or one that cannot move: a TLS client is told to
   // reconnect and closed). From then on until Thaw nothing more is written to it.

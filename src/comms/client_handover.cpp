@@ -105,15 +105,15 @@ void client::readEnded() {
   if (std::function<void()> parked = std::exchange(parked_, nullptr)) parked();
 }
 
-void client::SaveForHandOver(std::function<void(Saved)> done) {
+void client::PlayerInGame(Playing done) {
   const boost::asio::any_io_executor ex = Executor();
-  if (!ex) return done(Saved::notInGame);
+  if (!ex) return done(nullptr, {});
   boost::asio::post(ex, [self = shared_from_this(), done = std::move(done)] {
-    if (self->fe_ == nullptr || !self->ok()) return done(Saved::notInGame);
-    if (frontend::PositionOf(*self->fe_).place != frontend::Position::Place::game) {
-      return done(Saved::notInGame);
+    if (self->fe_ == nullptr || !self->ok() ||
+        frontend::PositionOf(*self->fe_).place != frontend::Position::Place::game) {
+      return done(nullptr, {});
     }
-    done(frontend::SaveForRestart(*self->fe_) ? Saved::saved : Saved::failed);
+    done(self->fe_->player, self->fe_->account);
   });
 }
 

@@ -88,11 +88,10 @@ Position PositionOf(const frontend& fe) {
   return at;
 }
 
-bool SaveForRestart(frontend& fe) {
-  if (fe.player == nullptr || !stats::Find(fe.player)) return true;
+bool SaveForRestart(const attr::ThingPtr& player, const std::string& account) {
   const std::uint64_t before = playerfile::TakeStamp();
-  cmd::Parse(fe.player, "SAVE");
-  return playerfile::WrittenSince(fe.account, before);
+  cmd::Parse(player, "SAVE");
+  return playerfile::WrittenSince(account, before);
 }
 
 std::unique_ptr<frontend> Resume(logging::Conn log, std::shared_ptr<has::Writer> output,

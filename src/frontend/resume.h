@@ -23,9 +23,9 @@ struct Position {
 // Where `fe` stands now.
 Position PositionOf(const frontend& fe);
 
-// Saves the player of `fe` if it is in the game, as SAVE does (the player sees SAVE's
-// answer); false only when that save failed.
-bool SaveForRestart(frontend& fe);
+// Saves `player` of `account`, in the game, as SAVE does (the player sees SAVE's answer);
+// whether it was saved. Any thread: it is a command like any other.
+bool SaveForRestart(const attr::ThingPtr& player, const std::string& account);
 
 // A front end carrying on at `at`, writing to `output`; what it says first is delivered.
 // A player whose file cannot be read, or whose account is in use, starts again as at login.
