@@ -13,8 +13,9 @@
 // time-out, or a queue that passes outputBound, records a write time-out, which closes the
 // client as idle; nothing more is written to a client that has stopped reading.
 //
-// The implementation is in three files: client.cpp (its life and close), client_input.cpp
-// (reading, pacing and handing lines over) and client_output.cpp (the output queue and writer).
+// The implementation is in four files: client.cpp (its life and close), client_input.cpp
+// (reading, pacing and handing lines over), client_output.cpp (the output queue and writer) and
+// client_handover.cpp (a restart's freeze, export and resumption).
 //
 // Internal to comms. Threads: the read loop and the writer are coroutines on the transport's
 // executor (its event loop's, which one thread runs, so its handlers never run at once). The

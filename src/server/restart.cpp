@@ -275,7 +275,9 @@ std::string Supervisor::attempt() {
 
   const std::string why = server_.HandOver(socket);
   if (why.empty()) return why;
-  handover::Send(socket, handover::Kind::abandon);
+  // The new process may already hold connections that this one serves again: it must not
+  // serve them too, not even for the moment a clean exit would take.
+  ::kill(*child, SIGKILL);
   reap(*child, endLimit);
   // SIGHUPs that came during the hand-over are not kept for later.
   signalfd_siginfo info{};

@@ -22,6 +22,7 @@
 
 #include "comms/fixture.h"
 #include "comms/spawn_server.h"
+#include "comms/tls_peer.h"
 #include "support/temp_dir.h"
 
 namespace comms {
@@ -85,8 +86,9 @@ class ServerProcess {
   bool WaitForLog(const std::string& text, std::size_t after = 0) const {
     return Eventually([&] { return Log().find(text, after) != std::string::npos; });
   }
-  int Port() const {
-    const std::string accepting = "Accepting connections on: ";
+  int Port(bool tls = false) const {
+    const std::string accepting =
+        tls ? "Accepting TLS connections on: " : "Accepting connections on: ";
     if (!WaitForLog(accepting)) return 0;
     const std::string log = Log();
     const std::size_t end = log.find('\n', log.find(accepting));
@@ -142,12 +144,16 @@ class RestartTest : public ::testing::Test {
   RestartTest() {
     dir.Write("config.kvz",
               "Server.Port: 0\nServer.Telnet: true\nServer.CommandRate: 0\nStats.Rate: 0\n"
-              "Debug.AllowRestart: true\n\n"
+              "Debug.AllowRestart: true\nServer.TLSPort: 0\n\n"
               "Welcome to the test vale\n%%\n");
     dir.Write("zones/test.kvz", world);
     fs::create_directory(dir.Path() / "players");
+    fs::create_directory(dir.Path() / "tls");
+    EXPECT_TRUE(
+        tls_peer::MakePair(dir.Path() / "tls" / "cert.pem", dir.Path() / "tls" / "key.pem"));
     server = std::make_unique<ServerProcess>(dir.Path());
     port = static_cast<std::uint16_t>(server->Port());
+    tlsPort = static_cast<std::uint16_t>(server->Port(true));
   }
 
   std::unique_ptr<Peer> Connect(std::string_view first = {}) {
@@ -180,6 +186,7 @@ class RestartTest : public ::testing::Test {
   testing_support::TempDir dir;
   std::unique_ptr<ServerProcess> server;
   std::uint16_t port = 0;
+  std::uint16_t tlsPort = 0;
 };
 
 TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
@@ -196,6 +203,9 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   auto half = Connect();
   half->Say("");
   half->Say("account of Halfway");  // the password is asked next
+  tls_peer::TlsPeer secure(tlsPort);
+  ASSERT_TRUE(secure.Connected());
+  ASSERT_TRUE(secure.ReadUntil(prompt));
   // A line sent just before the signal runs in one process or the other, never in none.
   playing.back()->Send("say still here\n");
 
@@ -218,6 +228,12 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   EXPECT_TRUE(telnet->Ask("say " + words, words)) << telnet->Received();
   ASSERT_TRUE(menu->ReadUntil("Main Menu")) << menu->Received();
   EXPECT_TRUE(menu->Ask("1", "The green"));
+  // A TLS session cannot move: told, then closed; the TLS port itself serves on.
+  EXPECT_TRUE(secure.ReadUntil("The server is restarting; please reconnect.")) << secure.Received();
+  EXPECT_TRUE(secure.ReadToEnd());
+  tls_peer::TlsPeer again(tlsPort);
+  ASSERT_TRUE(again.Connected());
+  EXPECT_TRUE(again.ReadUntil("Welcome to the test vale"));
   ASSERT_TRUE(half->ReadUntil(startAgain)) << half->Received();
   ASSERT_TRUE(half->ReadUntil("Welcome to the test vale"));
   EXPECT_TRUE(half->Ask("QUIT", "Bye bye"));
