@@ -119,6 +119,11 @@ class Server {
     }
     return successor_;
   }
+  // The process that serves now, after restarts (it is killed at the end).
+  void Adopt(pid_t serving) {
+    OldGone();
+    successor_ = serving;
+  }
   // Whether the old process has ended, reaping it.
   bool OldGone() {
     if (pid_ <= 0) return true;
@@ -212,6 +217,7 @@ std::vector<Player> enterAll(int port, int count) {
 struct Trips {
   double longestMs = 0;
   int unanswered = 0;
+  int disconnected = 0;
 };
 
 template <typename During>
@@ -228,7 +234,7 @@ Trips play(std::vector<Player>& players, std::chrono::milliseconds length, Durin
     bool anyWaiting = false;
     for (std::size_t i = 0; i < n; ++i) {
       Player& p = players[i];
-      if (!p.waiting && now < end && now >= due[i]) {
+      if (!p.waiting && p.fd >= 0 && now < end && now >= due[i]) {
         ++p.asked;
         const std::string line = "get zz" + std::to_string(p.asked) + "\n";
         p.answer = "'ZZ" + std::to_string(p.asked) + "'";
@@ -248,6 +254,12 @@ Trips play(std::vector<Player>& players, std::chrono::milliseconds length, Durin
       Player& p = players[i];
       char buf[65536];
       const ssize_t got = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (got == 0 && p.fd >= 0) {
+        ++trips.disconnected;
+        p.waiting = false;
+        ::close(p.fd);
+        p.fd = -1;
+      }
       if (got <= 0) continue;
       p.in.append(buf, static_cast<std::size_t>(got));
       if (p.waiting && p.in.find(p.answer) != std::string::npos) {
@@ -329,6 +341,47 @@ void BM_Restart(benchmark::State& state) {
   }
 }
 
+// Restarts `restarts` times in a row under the load of `players`, each once the last has
+// handed over: every connection must survive every one.
+void BM_RestartLoop(benchmark::State& state) {
+  raiseFileLimit();
+  const int restarts = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    Server server;
+    std::vector<Player> players = enterAll(server.Port(), static_cast<int>(state.range(0)));
+    if (players.empty()) return state.SkipWithError("players could not enter");
+    pid_t serving = server.Pid();
+    int sent = 0, handed = 0;
+    auto looked = Clock::now();
+    const Trips trips = play(players, std::chrono::seconds(1 + restarts), [&] {
+      if (Clock::now() - looked < std::chrono::milliseconds(50)) return;
+      looked = Clock::now();
+      const std::string log = server.Log();
+      int n = 0;
+      for (std::size_t at = log.find("Restart: handed over"); at != std::string::npos;
+           at = log.find("Restart: handed over", at + 1)) {
+        ++n;
+      }
+      if (n > handed) {
+        handed = n;
+        const std::string started = "Restart: new process ";
+        serving = std::atoi(log.c_str() + log.rfind(started) + started.size());
+        server.Adopt(serving);
+      }
+      if (sent == handed && sent < restarts && log.find("Restart abandoned") == std::string::npos) {
+        ::kill(serving, SIGHUP);
+        ++sent;
+      }
+    });
+    state.counters["restarts"] = handed;
+    state.counters["longest_ms"] = trips.longestMs;
+    state.counters["unanswered"] = trips.unanswered;
+    state.counters["disconnected"] = trips.disconnected;
+    for (Player& p : players) ::close(p.fd);
+  }
+}
+
+BENCHMARK(BM_RestartLoop)->Args({200, 20})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Steady)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Restart)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
 
