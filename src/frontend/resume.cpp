@@ -108,6 +108,8 @@ std::unique_ptr<frontend> Resume(logging::Conn log, std::shared_ptr<has::Writer>
     has::Inventory* here = findLocation(at.location);
     if (here == nullptr) fe->Log()("Location gone after the restart: {}", at.location);
     ResumeGame(*fe, here);
+    // Nowhere to enter the game at: the menu, as for a player who picks it there.
+    if (!stats::Find(fe->player)) NewMenu(*fe);
   }
   fe->Flush();
   return fe;

@@ -241,10 +241,17 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   const std::string log = server->Log();
   EXPECT_NE(log.find("Took over 13 connections"), std::string::npos) << log;
   EXPECT_EQ(log.find("Restart abandoned"), std::string::npos) << log;
-  // The new process serves and restarts in its turn.
+  // The new process serves and restarts in its turn, into a world without the road: who stood
+  // there is put at a start, with what they carried.
+  dir.Write("zones/test.kvz",
+            "Ref: TEST\nZone: Test Vale\n%%\n"
+            "Ref: GREEN\nName: The green\nExits:\nStart:\n\nA patch of grass.\n");
+  playing.front()->Take();
   server->Signal(SIGHUP);
   ASSERT_TRUE(server->WaitForLog("Restart: handed over", log.size())) << server->Log();
   server->HandedOver();
+  ASSERT_TRUE(playing.front()->ReadUntil(shimmer));
+  EXPECT_TRUE(playing.front()->ReadUntil("The green")) << playing.front()->Received();
   EXPECT_TRUE(playing.front()->Ask("inventory", "a pebble"));
   server->Stop();
 }
