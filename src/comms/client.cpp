@@ -57,6 +57,7 @@ client::client(key, std::unique_ptr<Transport> transport, std::uint64_t seq,
       kind_(transport->Kind()),
       web_(kind_ == TransportKind::web),
       telnetOn_(config::Server.Telnet && !web_),
+      seq_(seq),
       transport_(std::move(transport)),
       pace_(config::Server.CommandRate, config::Server.CommandBurst),
       executor_(transport_->Executor()) {
@@ -109,6 +110,7 @@ boost::asio::awaitable<void> client::process(std::shared_ptr<client> self) {
 }
 
 void client::start() {
+  if (resume_.has_value()) return resume();
   if (telnet_ != nullptr) {
     telnet_->Start();
     takeTelnetOutput();

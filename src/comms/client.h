@@ -13,8 +13,9 @@
 // time-out, or a queue that passes outputBound, records a write time-out, which closes the
 // client as idle; nothing more is written to a client that has stopped reading.
 //
-// The implementation is in three files: client.cpp (its life and close), client_input.cpp
-// (reading, pacing and handing lines over) and client_output.cpp (the output queue and writer).
+// The implementation is in four files: client.cpp (its life and close), client_input.cpp
+// (reading, pacing and handing lines over), client_output.cpp (the output queue and writer) and
+// client_handover.cpp (a restart's freeze, export and resumption).
 //
 // Internal to comms. Threads: the read loop and the writer are coroutines on the transport's
 // executor (its event loop's, which one thread runs, so its handlers never run at once). The
@@ -32,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +44,11 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "attr/thing.h"
 #include "comms/context.h"
 #include "comms/deflate.h"
 #include "comms/metrics.h"
+#include "comms/handover.h"
 #include "comms/pace.h"
 #include "comms/telnet.h"
 #include "comms/transport.h"
@@ -133,6 +137,26 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // Drops the output still waiting, so that a closing client ends now.
   void Abort() EXCLUDES(mu_);
 
+  // The restart (client_handover.cpp). Callable on any thread; each callback runs once, on the
+  // client's executor (or at once for a client already closed).
+  // Stops reading after the line running now: `parked` once the read loop waits, or once the
+  // client has closed.
+  void Freeze(std::function<void()> parked) EXCLUDES(mu_);
+  // Reads again (the input the freeze kept first) and writes what is written from now on.
+  void Thaw() EXCLUDES(mu_);
+  // A frozen client's player, if it is in the game, and its account (null and empty otherwise),
+  // for the restart to save.
+  using Playing = std::function<void(attr::ThingPtr player, std::string account)>;
+  void PlayerInGame(Playing done) EXCLUDES(mu_);
+  // Once a frozen client's output has drained (a compressed stream finished): its record and
+  // socket (nothing for a client closed or one that cannot move: a TLS client is told to
+  // reconnect and closed). From then on until Thaw nothing more is written to it.
+  using Exported = std::function<void(std::optional<handover::Connection>, int socket)>;
+  void Export(Exported done) EXCLUDES(mu_);
+  // Before process: the client carries on from `record` (a restart's new process) instead of
+  // greeting.
+  void ResumeFrom(handover::Connection record);
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -168,6 +192,16 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // Makes the read loop stop waiting for input; on the executor.
   void endRead();
 
+  // The restart (client_handover.cpp), on the executor.
+  // Waits while frozen; false when the client failed meanwhile.
+  boost::asio::awaitable<void> parkWhileFrozen();
+  // The read loop has ended: a freeze waits for it no longer.
+  void readEnded();
+  // Starts the front end where the old process's record says.
+  void resume();
+  boost::asio::awaitable<void> exportWhenDrained(Exported done);
+  handover::Connection record() const;
+
   // Output (client_output.cpp).
   // Queues output: folded, and for telnet escaped and, for a prompt, marked. Farewells go
   // out after the client has closed to everyone else.
@@ -191,6 +225,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   const TransportKind kind_;
   const bool web_;  // speaks the web wire (web_wire.h) instead of plain text or telnet
   const bool telnetOn_;
+  const std::uint64_t seq_;
 
   // Touched only on the executor.
   std::unique_ptr<Transport> transport_;
@@ -214,6 +249,13 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   bool discarding_ = false;               // skipping the rest of a line too long
   bool clientNamed_ = false;              // the client's name (TTYPE) has been logged
 
+  // The restart's, on the executor.
+  bool frozen_ = false;
+  bool readDone_ = false;
+  std::function<void()> parked_;                // told once the read loop waits
+  std::string kept_;                            // input read but not run since the freeze
+  std::optional<handover::Connection> resume_;  // what a new process carries on from
+
   // What Write reads on any thread, mirrored from the telnet state.
   std::atomic<int> columns_{static_cast<int>(termColumns)};
   std::atomic<bool> eor_{false};
@@ -230,6 +272,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   bool writeFailed_ GUARDED_BY(mu_) = false;  // nothing more will be written
   bool closed_ GUARDED_BY(mu_) = false;       // only farewells are written
   bool retired_ GUARDED_BY(mu_) = false;      // the connection is gone
+  bool handedOver_ GUARDED_BY(mu_) = false;   // exported: another process writes now
   // The executor, for waking the writer from other threads; let go on retiring, since it
   // must not outlive its io_context and the client may.
   boost::asio::any_io_executor executor_ GUARDED_BY(mu_);

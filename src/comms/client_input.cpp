@@ -30,6 +30,10 @@ std::chrono::nanoseconds idleTimeout() {
 boost::asio::awaitable<void> client::readLoop() {
   lineDeadline_ = Clock::now() + idleTimeout();
   while (ok()) {
+    if (frozen_ || !kept_.empty()) {
+      co_await parkWhileFrozen();
+      continue;
+    }
     boost::system::error_code ec;
     bool timedOut = false;
     std::size_t n = 0;
@@ -86,6 +90,7 @@ boost::asio::awaitable<void> client::readLoop() {
       record({Kind::network, networkError("read", ec.message()), false});
     }
   }
+  readEnded();
 }
 
 boost::asio::awaitable<void> client::consume(std::span<char> data) {
@@ -122,6 +127,12 @@ boost::asio::awaitable<void> client::consume(std::span<char> data) {
       const Clock::time_point answered = Clock::now();
       lineDeadline_ = answered + idleTimeout();
       CountCommand(answered - arrived);
+      // A restart's freeze keeps the rest for later, or for the new process.
+      if (frozen_) {
+        kept_.append(data.data() + i, data.size() - i);
+        i = data.size();
+        break;
+      }
       // One line at a time: others on this thread get their turn between a flood's lines.
       if (i < data.size()) co_await boost::asio::post(boost::asio::use_awaitable);
       continue;

@@ -39,6 +39,7 @@ has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell
   }
   const threads::MutexLock lock(mu_);
   if (retired_ || (closed_ && !farewell)) return {0, "connection closed"};
+  if (handedOver_) return {bytes.size(), {}};
   if (err_.has_value() && !err_->temporary) return {};
   if (writeFailed_) return {0, err_.has_value() ? err_->text : "connection closed"};
   if (queue_.size() + inFlight_ + out.size() > outputBound) {
@@ -56,7 +57,7 @@ has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell
 
 void client::sendRaw(std::string&& bytes, Telnet::Compression marks) {
   const threads::MutexLock lock(mu_);
-  if (retired_ || writeFailed_ || (err_.has_value() && !err_->temporary)) return;
+  if (retired_ || handedOver_ || writeFailed_ || (err_.has_value() && !err_->temporary)) return;
   if (queue_.size() + inFlight_ + bytes.size() > outputBound) return;
   if (queue_.empty()) oldest_ = Clock::now();
   if (marks.from != std::string::npos) queueMarks_.from = queue_.size() + marks.from;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -31,6 +32,8 @@
 #include "comms/http_session.h"
 #include "comms/http_site.h"
 #include "comms/metrics.h"
+#include "comms/handover.h"
+#include "comms/handover_out.h"
 #include "comms/quota.h"
 #include "comms/server_tuning.h"
 #include "comms/status.h"
@@ -52,6 +55,8 @@ constexpr std::string_view tooManyText =
 // After a failed accept (out of descriptors, say) the next try waits this long, so that the
 // log is not flooded while the condition lasts.
 constexpr std::chrono::milliseconds acceptBackoff{50};
+// How long a restart's new process waits for each message of the old one.
+constexpr int handoverLimit = 60 * 1000;
 // How often a stop looks whether every client has closed.
 constexpr std::chrono::milliseconds stopPoll{10};
 // Descriptors the server needs besides its connections: the log, the world's and players'
@@ -98,7 +103,8 @@ class Server::impl {
         context_(std::make_shared<Context>(config::Server.MaxPlayers, tuning_.writeTimeout,
                                            tuning_.receiveBuffer)),
         contexts_(makeContexts(tuning_.threads)),
-        strand_(boost::asio::make_strand(*contexts_.front())) {
+        strand_(boost::asio::make_strand(*contexts_.front())),
+        resumeAccept_(strand_) {
     if (!tuning_.now) tuning_.now = WallClock;
     quota_.emplace(tuning_.now);
     if (!setUp()) return;
@@ -113,6 +119,7 @@ class Server::impl {
       boost::asio::co_spawn(strand_, acceptLoop(*webAcceptor_, PortKind::web),
                             boost::asio::detached);
     for (const auto& ioc : contexts_) threads_.emplace_back([ioc = ioc.get()] { ioc->run(); });
+    if (opt_.handover >= 0) takeConnections();
   }
 
   ~impl() {
@@ -153,6 +160,41 @@ class Server::impl {
     boost::asio::co_spawn(strand_, shutdown(), boost::asio::detached);
   }
 
+  std::string HandOver(int socket) {
+    if (!Listening()) return "the server is not listening";
+    const std::size_t loops = 1 + (tlsAcceptor_ ? 1 : 0) + (webAcceptor_ ? 1 : 0);
+    boost::asio::post(strand_, [this] {
+      acceptPaused_ = true;
+      boost::system::error_code ignored;
+      acceptor_->cancel(ignored);
+      if (tlsAcceptor_) tlsAcceptor_->cancel(ignored);
+      if (webAcceptor_) webAcceptor_->cancel(ignored);
+    });
+    bool parked = false;
+    {
+      threads::UniqueLock lock(mu_);
+      parked = parkedCv_.wait_for(
+          lock.native(), std::chrono::seconds(5),
+          [&]() NO_THREAD_SAFETY_ANALYSIS { return parkedLoops_ == loops || stopRequested_; });
+      if (stopRequested_) parked = false;
+    }
+    std::string why = "the server is stopping";
+    if (parked) {
+      using Port = ListeningSocket::Kind;
+      std::vector<ListeningSocket> listeners{{acceptor_->native_handle(), Port::plain}};
+      if (tlsAcceptor_) listeners.push_back({tlsAcceptor_->native_handle(), Port::tls});
+      if (webAcceptor_) listeners.push_back({webAcceptor_->native_handle(), Port::web});
+      why = HandOverConnections(*context_, socket, listeners);
+    }
+    if (!why.empty()) {
+      boost::asio::post(strand_, [this] {
+        acceptPaused_ = false;
+        resumeAccept_.cancel();
+      });
+    }
+    return why;
+  }
+
   StopReport Wait() {
     if (!Listening()) return {};
     {
@@ -188,6 +230,7 @@ class Server::impl {
   }
 
   bool setUp() {
+    if (opt_.handover >= 0) return takeListeners();
     std::optional<tcp::acceptor> acceptor = listen(opt_.port, "");
     if (!acceptor) return false;
     port_ = acceptor->local_endpoint().port();
@@ -198,6 +241,7 @@ class Server::impl {
   // The TLS listener, when Server.TLSPort asks for one: without a usable certificate and key
   // (the log says which file is at fault), or its port, the plain listener serves alone.
   void setUpTls() {
+    if (opt_.handover >= 0) return;  // taken over with the plain one
     SetTlsPort(0);
     if (config::Server.TLSPort.empty()) return;
     tls_ = MakeTlsContext(dataFile(config::Server.TLSCertificate), dataFile(config::Server.TLSKey));
@@ -215,14 +259,19 @@ class Server::impl {
   // The web listener, when Server.WebPort asks for one; without its port the others serve
   // alone.
   void setUpWeb() {
+    if (opt_.handover >= 0) return;  // taken over with the plain one
     if (config::Server.WebPort.empty()) return;
-    site_ = std::make_unique<WebSite>(dataFile("web"), config::Server.WebOrigins,
-                                      config::Server.MetricsFrom,
-                                      [context = context_] { return MetricsText(*context); });
+    makeSite();
     std::optional<tcp::acceptor> acceptor = listen(config::Server.WebPort, "web ");
     if (!acceptor) return;
     webPort_ = acceptor->local_endpoint().port();
     webAcceptor_.emplace(std::move(*acceptor));
+  }
+
+  void makeSite() {
+    site_ = std::make_unique<WebSite>(dataFile("web"), config::Server.WebOrigins,
+                                      config::Server.MetricsFrom,
+                                      [context = context_] { return MetricsText(*context); });
   }
 
   // An acceptor listening on opt_.host:`port`, or nothing after logging why not.
@@ -266,6 +315,10 @@ class Server::impl {
     quota& q = *quota_;
     boost::asio::steady_timer backoff(strand_);
     for (;;) {
+      if (acceptPaused_) {
+        co_await parkAccepting();
+        continue;
+      }
       boost::system::error_code ec;
       // A connection lives on one event loop, which one thread runs: its handlers never run at
       // once, so it needs no strand of its own.
@@ -273,6 +326,7 @@ class Server::impl {
       tcp::socket socket = co_await acceptor.async_accept(
           home.get_executor(), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
       if (context_->stopping.load()) break;
+      if (ec == boost::asio::error::operation_aborted && acceptPaused_) continue;
       if (ec) {
         logging::Printf("Error accepting connection: {}", ec.message());
         backoff.expires_after(acceptBackoff);
@@ -304,14 +358,160 @@ class Server::impl {
     }
   }
 
-  // Gives `transport` a client and starts it; on strand_, so that a stop that has begun sees
-  // every client added before it.
-  void serve(std::unique_ptr<Transport> transport, std::uint64_t seq) {
+  // Gives `transport` a client and starts it (carrying on from `resume`, a restart's record,
+  // when given); on strand_, so that a stop that has begun sees every client added before it.
+  void serve(std::unique_ptr<Transport> transport, std::uint64_t seq,
+             std::optional<handover::Connection> resume = std::nullopt) {
     std::shared_ptr<client> c = client::newClient(std::move(transport), seq, context_);
+    if (resume.has_value()) c->ResumeFrom(std::move(*resume));
     context_->Add(c);
     boost::asio::co_spawn(c->Executor(), c->process(c), [](const std::exception_ptr& failure) {
       if (failure != nullptr) std::rethrow_exception(failure);
     });
+  }
+
+  // An accept loop waits here while a restart hands the listening sockets over.
+  boost::asio::awaitable<void> parkAccepting() {
+    {
+      const threads::MutexLock lock(mu_);
+      ++parkedLoops_;
+      parkedCv_.notify_all();
+    }
+    while (acceptPaused_ && !context_->stopping.load()) {
+      boost::system::error_code ec;
+      resumeAccept_.expires_at(std::chrono::steady_clock::time_point::max());
+      co_await resumeAccept_.async_wait(
+          boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+    }
+    const threads::MutexLock lock(mu_);
+    --parkedLoops_;
+  }
+
+  // A restart's new process: the old process's listening sockets, in place of listening anew.
+  bool takeListeners() {
+    std::string why;
+    SetTlsPort(0);
+    std::optional<handover::Message> m = handover::Receive(opt_.handover, handoverLimit, why);
+    if (!m.has_value() || m->kind != handover::Kind::listeners || m->fds.empty() ||
+        m->fds.size() != m->payload.size() || m->payload.front() != '\0' ||
+        m->payload.find_first_not_of(std::string_view("\0\1\2", 3)) != std::string::npos) {
+      if (m.has_value() && m->kind == handover::Kind::abandon) {
+        logging::Printf("Restart abandoned by the old process");
+      } else {
+        logging::Printf("Error taking over the listening sockets: {}",
+                        m.has_value() ? "not what was expected" : why);
+      }
+      return false;
+    }
+    for (std::size_t i = 0; i < m->fds.size(); ++i) {
+      std::optional<tcp::acceptor> acceptor = adoptAcceptor(std::move(m->fds[i]));
+      if (!acceptor) return false;
+      const auto kind = static_cast<ListeningSocket::Kind>(m->payload[i]);
+      const std::string_view name = kind == ListeningSocket::Kind::plain ? ""
+                                    : kind == ListeningSocket::Kind::tls ? "TLS "
+                                                                         : "web ";
+      logging::Printf("Accepting {}connections on: {} (taken over)", name,
+                      EndpointText(acceptor->local_endpoint()));
+      if (kind == ListeningSocket::Kind::plain) {
+        port_ = acceptor->local_endpoint().port();
+        acceptor_.emplace(std::move(*acceptor));
+        continue;
+      }
+      if (kind == ListeningSocket::Kind::web) {
+        // The page is read again, as the rest of the data directory is.
+        makeSite();
+        webPort_ = acceptor->local_endpoint().port();
+        webAcceptor_.emplace(std::move(*acceptor));
+        continue;
+      }
+      if (!config::Server.TLSPort.empty()) {
+        tls_ = MakeTlsContext(dataFile(config::Server.TLSCertificate),
+                              dataFile(config::Server.TLSKey));
+      }
+      // Without a usable certificate now, the TLS port is let go.
+      if (tls_ != nullptr) {
+        tlsPort_ = acceptor->local_endpoint().port();
+        tlsAcceptor_.emplace(std::move(*acceptor));
+        SetTlsPort(tlsPort_);
+      }
+    }
+    return acceptor_.has_value();
+  }
+
+  std::optional<tcp::acceptor> adoptAcceptor(handover::Fd fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    boost::system::error_code ec;
+    if (::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6)) {
+      logging::Printf("Error taking over a listening socket: not a TCP socket");
+      return std::nullopt;
+    }
+    tcp::acceptor acceptor(*contexts_.front());
+    acceptor.assign(address.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd.Get(), ec);
+    if (ec) {
+      logging::Printf("Error taking over a listening socket: {}", ec.message());
+      return std::nullopt;
+    }
+    fd.Release();
+    return std::optional<tcp::acceptor>(std::move(acceptor));
+  }
+
+  // A restart's new process: every connection of the old one, each carried on where it stood;
+  // then the old process learns that it may go.
+  void takeConnections() {
+    std::size_t taken = 0, refused = 0;
+    for (;;) {
+      std::string why;
+      std::optional<handover::Message> m = handover::Receive(opt_.handover, handoverLimit, why);
+      if (!m.has_value()) {
+        logging::Printf("Error taking over connections: {}", why);
+        return;
+      }
+      if (m->kind == handover::Kind::done) break;
+      if (m->kind != handover::Kind::connection || m->fds.size() != 1) {
+        ++refused;
+        continue;
+      }
+      std::optional<handover::Connection> record = handover::Decode(m->payload);
+      // A connection whose record is not valid still has its socket: it starts again.
+      if (!record.has_value()) ++refused;
+      if (adopt(record.value_or(handover::Connection{}), !record.has_value(),
+                std::move(m->fds.front()))) {
+        ++taken;
+      }
+    }
+    if (refused > 0) logging::Printf("Connection records refused: {}", refused);
+    logging::Printf("Took over {} connections", taken);
+    handover::Send(opt_.handover, handover::Kind::taken);
+  }
+
+  bool adopt(handover::Connection record, bool renumber, handover::Fd fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6)) {
+      return false;
+    }
+    boost::asio::io_context& home = *contexts_[record.seq % contexts_.size()];
+    tcp::socket socket(home);
+    boost::system::error_code ec;
+    socket.assign(address.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd.Get(), ec);
+    if (ec) return false;
+    fd.Release();
+    boost::asio::post(strand_, [this, socket = std::move(socket), record = std::move(record),
+                                renumber]() mutable {
+      if (renumber) record.seq = seq_;
+      seq_ = std::max(seq_, record.seq + 1);
+      try {
+        const std::uint64_t seq = record.seq;
+        serve(std::make_unique<TcpTransport>(std::move(socket), context_->receiveBuffer), seq,
+              std::move(record));
+      } catch (const std::exception& ex) {
+        logging::Printf("Error taking over a connection: {}", ex.what());
+      }
+    });
+    return true;
   }
 
   // Shakes hands with a TLS connection on its own loop, then serves it as any other. A
@@ -352,12 +552,13 @@ class Server::impl {
   }
 
   // Serves a connection that became one on its own loop (a TLS handshake, a WebSocket
-  // upgrade) on strand_, unless the stop began meanwhile: then it closes at once.
+  // upgrade) on strand_.
   boost::asio::awaitable<void> serveOnStrand(std::unique_ptr<Transport> transport,
                                              std::uint64_t seq) {
     co_await boost::asio::post(boost::asio::bind_executor(strand_, boost::asio::use_awaitable));
-    if (context_->stopping.load()) {
-      // On its own loop: its handlers (a WebSocket's reader) may be running there.
+    // Begun after the stop had closed every client, or while a restart hands them over, it
+    // closes at once, on its own loop: its handlers (a WebSocket's reader) may be running there.
+    if (context_->stopping.load() || acceptPaused_) {
       const boost::asio::any_io_executor home = transport->Executor();
       boost::asio::post(home,
                         [t = std::shared_ptr<Transport>(std::move(transport))] { t->Close(true); });
@@ -396,6 +597,7 @@ class Server::impl {
 
   boost::asio::awaitable<void> shutdown() {
     context_->stopping.store(true);
+    resumeAccept_.cancel();
     boost::system::error_code ec;
     acceptor_->close(ec);
     if (tlsAcceptor_) tlsAcceptor_->close(ec);
@@ -452,6 +654,8 @@ class Server::impl {
   std::optional<quota> quota_;                      // one for both ports
   std::uint64_t seq_ = 0;                           // the next connection's sequence number
   std::optional<boost::asio::signal_set> signals_;  // made by StopOnSignals before any stop
+  bool acceptPaused_ = false;                       // a restart is handing the listeners over
+  boost::asio::steady_timer resumeAccept_;          // wakes the paused accept loops
 
   mutable threads::Mutex mu_;
   // The TLS handshakes under way, by sequence number, for a stop to cut.
@@ -459,6 +663,9 @@ class Server::impl {
   // The HTTP connections that are not WebSockets yet, likewise.
   std::unordered_map<std::uint64_t, std::shared_ptr<HttpSession>> httpSessions_ GUARDED_BY(mu_);
   std::condition_variable stoppedCv_;
+  // The accept loops paused for a restart, for HandOver to wait on.
+  std::size_t parkedLoops_ GUARDED_BY(mu_) = 0;
+  std::condition_variable parkedCv_;
   bool stopRequested_ GUARDED_BY(mu_) = false;
   bool stopped_ GUARDED_BY(mu_) = false;
 };
@@ -496,6 +703,10 @@ void Server::Stop() {
 
 StopReport Server::Wait() {
   return impl_->Wait();
+}
+
+std::string Server::HandOver(int socket) {
+  return impl_->HandOver(socket);
 }
 
 std::optional<StopReport> Listen(const std::string& host, const std::string& port) {

@@ -24,6 +24,9 @@ namespace comms {
 struct ServerOptions {
   std::string host;  // empty listens on every address
   std::string port;  // "0" takes any free port
+  // A restart's socket to the old process (comms/handover.h): its listening sockets and
+  // connections are taken over instead of listening anew. -1: none.
+  int handover = -1;
 };
 
 // What tests may change of a server besides its address: comms/server_tuning.h.
@@ -65,6 +68,13 @@ class Server {
   // Waits until the server has stopped (returns at once if it never listened) and answers
   // how the stop's saves of the players in the game went.
   StopReport Wait();
+
+  // A restart, once the new process at `socket` said it is ready: stops accepting, pauses
+  // every connection, saves every player in the game and hands the listening sockets and the
+  // connections over. Empty once the new process holds them all: this process must then end
+  // at once, closing nothing. Otherwise why not; everything serves on as before. Called from
+  // a thread of its own, never the server's.
+  std::string HandOver(int socket);
 
  private:
   class impl;

@@ -74,4 +74,8 @@ boost::system::error_code TcpTransport::Close(bool abortive) {
   return ec;
 }
 
+int TcpTransport::HandOverHandle() const {
+  return const_cast<boost::asio::ip::tcp::socket&>(socket_).native_handle();
+}
+
 }  // namespace comms

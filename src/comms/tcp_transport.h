@@ -36,6 +36,7 @@ class TcpTransport final : public Transport {
                                                 boost::asio::cancellation_slot cancel,
                                                 boost::system::error_code& ec) override;
   boost::system::error_code Close(bool abortive) override;
+  int HandOverHandle() const override;
 
  private:
   boost::asio::ip::tcp::socket socket_;

@@ -106,6 +106,15 @@ void Telnet::HideInput(bool hidden) {
   if (!hidden && clientHides_) output_.append("\r\n");
 }
 
+void Telnet::Resume(int columns, bool eor, bool echoing, std::string_view clientName) {
+  columns_ = std::clamp(columns, minColumns, maxColumns);
+  eor_ = eor;
+  echoing_ = echoing;
+  clientHides_ = echoing;
+  terminalDone_ = true;
+  clientName_.assign(clientName.substr(0, maxTerminalName));
+}
+
 std::string Telnet::TakeOutput(Compression* marks) {
   std::string out;
   out.swap(output_);

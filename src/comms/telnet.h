@@ -87,6 +87,11 @@ class Telnet {
   // What the protocol wants sent, in order; the buffer is empty afterwards. `marks`, when
   // given, receives where compression starts or ends within it.
   std::string TakeOutput(Compression* marks = nullptr);
+  // Carries on a connection another process negotiated (a restart): what was agreed, without
+  // asking anything again.
+  void Resume(int columns, bool eor, bool echoing, std::string_view clientName);
+  // Whether we said WILL ECHO (the client hides what is typed).
+  bool Echoing() const { return echoing_; }
   // Whether what the server sends is compressed from now on.
   bool Compressing() const { return compressing_; }
 

@@ -52,6 +52,9 @@ class Transport {
   // Ends the connection. Unless `abortive`, what is still unsent goes out in the background;
   // closing never waits on a slow reader. Answers the failure of the close, if any.
   virtual boost::system::error_code Close(bool abortive) = 0;
+  // The socket's descriptor, for a restart to pass to the new process; -1 when the connection
+  // cannot move (its state lives in this process, as a TLS session's does).
+  virtual int HandOverHandle() const { return -1; }
 };
 
 }  // namespace comms

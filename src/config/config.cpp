@@ -77,6 +77,7 @@ const std::unordered_map<std::string_view, Setter>& settingsTable() {
       {"DEBUG.ALLOWDEBUG", [](std::string_view v) { Debug.AllowDebug = decode::Boolean(v); }},
       {"DEBUG.EVENTS", [](std::string_view v) { Debug.Events = decode::Boolean(v); }},
       {"DEBUG.THINGS", [](std::string_view v) { Debug.Things = decode::Boolean(v); }},
+      {"DEBUG.ALLOWRESTART", [](std::string_view v) { Debug.AllowRestart = decode::Boolean(v); }},
   };
   return *table;
 }

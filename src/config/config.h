@@ -68,12 +68,13 @@ struct LoginSettings {
 };
 
 struct DebugSettings {
-  bool LongLog = false;     // keep the long log format after start-up
-  bool Panic = false;       // let failures of client and event tasks stop the server
-  bool AllowDump = false;   // allow the dump commands
-  bool AllowDebug = false;  // allow the #DEBUG command
-  bool Events = false;      // log scheduling, delivery and cancelling of events
-  bool Things = false;      // log the creation and freeing of Things
+  bool LongLog = false;       // keep the long log format after start-up
+  bool Panic = false;         // let failures of client and event tasks stop the server
+  bool AllowDump = false;     // allow the dump commands
+  bool AllowDebug = false;    // allow the #DEBUG command
+  bool Events = false;        // log scheduling, delivery and cancelling of events
+  bool Things = false;        // log the creation and freeing of Things
+  bool AllowRestart = false;  // allow the #RESTART command
 };
 
 inline ServerSettings Server;

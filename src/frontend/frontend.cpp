@@ -83,6 +83,10 @@ const Error* frontend::Parse(std::string_view line) {
   return err_;
 }
 
+void frontend::Flush() {
+  if (err_ == nullptr && buf_ != nullptr) buf_->Deliver(*this);
+}
+
 has::WriteResult frontend::Write(std::string_view bytes) {
   if (err_ != nullptr || output_ == nullptr) return {};
   std::string out;

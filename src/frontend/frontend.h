@@ -47,6 +47,8 @@ class frontend {
   // Runs one input line, trimmed, through the current step, then delivers the buffer with
   // the prompt; the line is wiped afterwards. Null while open, ClosedError once closed.
   const Error* Parse(std::string_view input);
+  // Delivers what the steps have written into the buffer, with the prompt.
+  void Flush();
   // Writes `bytes` and the magenta prompt to the output in one write; nothing once closed.
   has::WriteResult Write(std::string_view bytes);
   // How a Close left: with no player in the game, or with one who quit and was saved, or

@@ -38,12 +38,17 @@ void resumeResets(has::Inventory& inventory) {
 
 void NewGame(frontend& fe) {
   auto step = std::make_shared<game>(fe);
-  step->enter();
+  step->enter(nullptr, false);
 }
 
-void game::enter() {
+void ResumeGame(frontend& fe, has::Inventory* at) {
+  auto step = std::make_shared<game>(fe);
+  step->enter(at, true);
+}
+
+void game::enter(has::Inventory* at, bool restarted) {
   const attr::ThingPtr& player = fe_.player;
-  has::Inventory* picked = attr::Start::Absent().Pick();
+  has::Inventory* picked = at != nullptr ? at : attr::Start::Absent().Pick();
   if (picked == nullptr) {
     // A world always has a start (the loader makes one): this is a broken world, and the
     // player stays in the menu rather than enter nowhere.
@@ -66,7 +71,12 @@ void game::enter() {
     start.Enable(player);
     stats::Add(player);
   }
-  cmd::Script(player, "$POOF");
+  if (restarted) {
+    fe_.Output()->Write("\033[36mThe world shimmers and settles.\033[0m\n");
+    cmd::Script(player, "LOOK");
+  } else {
+    cmd::Script(player, "$POOF");
+  }
   fe_.nextFunc = [self = shared_from_this()] { self->process(); };
 }
 

@@ -17,7 +17,9 @@ class game : public std::enable_shared_from_this<game> {
  public:
   explicit game(frontend& fe) : fe_(fe) {}
 
-  void enter();
+  // At `at` (a start drawn at random when null); `restarted`: the world was reloaded around
+  // a player who was already here, who is told so and looks, and nobody sees them arrive.
+  void enter(has::Inventory* at, bool restarted);
   void process();
 
  private:
@@ -26,6 +28,8 @@ class game : public std::enable_shared_from_this<game> {
 
 // Enters the game.
 void NewGame(frontend& fe);
+// Puts a player back in the game after a restart, at `at` (or a start, when null).
+void ResumeGame(frontend& fe, has::Inventory* at);
 
 // The resets of what `inventory` holds out of play, depth first, continue where they were
 // suspended when the player left, from this inventory as their origin.

@@ -118,20 +118,21 @@ void login::passwordProcess() {
       return refuse("Sorry, there is a problem with your account, please contact the admins.\n");
     }
   }
-  const recordjar::Record& record = jar.front();
-
-  attr::Account accountRecord = attr::Account::Unmarshal(record);
-  // The file read is the one this account saves to, whatever a hand-edited record says.
-  accountRecord.account = account_;
-  auto attribute = std::make_shared<attr::Player>(fe_.Output(), has::promptBrief);
-  attribute->SetAccountRecord(accountRecord);
-  fe_.player = playerfile::AssemblePlayer(jar, 1);
-  fe_.player->Add(attribute);
-
+  BuildPlayer(fe_, jar, account_);
   message::Send(fe_.Buf(), "\033[32m", "Welcome back ",
                 attr::FindName(*fe_.player).NameText("Someone"), "!", "\033[0m");
   fe_.Log()("Account login: {}.kvz", account_);
   NewMenu(fe_);
+}
+
+void BuildPlayer(frontend& fe, const recordjar::Jar& jar, const std::string& account) {
+  attr::Account accountRecord = attr::Account::Unmarshal(jar.front());
+  // The file read is the one this account saves to, whatever a hand-edited record says.
+  accountRecord.account = account;
+  auto attribute = std::make_shared<attr::Player>(fe.Output(), has::promptBrief);
+  attribute->SetAccountRecord(accountRecord);
+  fe.player = playerfile::AssemblePlayer(jar, 1);
+  fe.player->Add(attribute);
 }
 
 }  // namespace frontend

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "recordjar/recordjar.h"
+
 namespace frontend {
 
 class frontend;
@@ -32,5 +34,9 @@ class login : public std::enable_shared_from_this<login> {
 
 // Starts a login at its first prompt.
 void NewLogin(frontend& fe);
+
+// Builds the player of `account` from its file's records `jar` (at least two) into fe.player,
+// writing to the front end's output.
+void BuildPlayer(frontend& fe, const recordjar::Jar& jar, const std::string& account);
 
 }  // namespace frontend

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "attr/action.h"
@@ -20,6 +22,7 @@
 #include "help/topics.h"
 #include "log/log.h"
 #include "message/buffer.h"
+#include "server/restart.h"
 #include "stats/events.h"
 #include "stats/stats.h"
 #include "zones/world.h"
@@ -39,8 +42,10 @@ void blockStopSignals() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   blockStopSignals();
+  server::BlockRestartSignal();
+  server::RememberProgram(argc, argv);
 
   logging::SetFormat(logging::Format::Long);
   logging::Printf("Server started, logging using UTC timezone.");
@@ -48,6 +53,8 @@ int main() {
   config::SeedRandom(static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 
+  // A restart's new process: the old one serves on until this one says it is ready.
+  const int handover = server::TakeHandOverSocket();
   config::Load();
   // Sized from Server.MaxPlayers, so only now that the settings are read.
   message::InitPool();
@@ -73,15 +80,29 @@ int main() {
   attr::QueueEvent = event::QueueHook(*events);
   stats::SetEventsPending([] { return events->Pending(); });
 
-  // The whole world, from the zone files of the data directory; its timed events start.
-  zones::Load();
-  // The help topics, from the same data directory; read-only from here on.
-  help::Load();
+  if (handover < 0) {
+    // The whole world, from the zone files of the data directory; its timed events start.
+    zones::Load();
+    // The help topics, from the same data directory; read-only from here on.
+    help::Load();
+  } else if (!server::SayReady(handover, server::LoadCountingProblems())) {
+    // A world with problems takes over nobody; the old process says why.
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
 
   comms::RaiseFileLimit(config::Server.MaxPlayers);
   // Serves the players until SIGINT or SIGTERM; the stop takes every player out of the game.
-  const std::optional<comms::StopReport> stop =
-      comms::Listen(config::Server.Host, config::Server.Port);
+  // SIGHUP restarts: a restart that succeeds ends this process.
+  std::optional<comms::StopReport> stop;
+  {
+    comms::Server server({config::Server.Host, config::Server.Port, handover});
+    if (server.Listening()) {
+      server.StopOnSignals();
+      const server::Supervisor restarts(server);
+      stop = server.Wait();
+    }
+  }
   events->Stop();
   // Nothing may still log while the process's statics are torn down.
   stats::Stop();

@@ -25,9 +25,9 @@ namespace {
 
 using namespace fixture;
 using Clock = InputPace::Clock;
+using std::chrono::milliseconds;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using std::chrono::milliseconds;
 
 TEST(InputPaceTest, ABurstThenTheRateAndTheBurstBackAfterAPause) {
   const Clock::time_point t0{std::chrono::hours(1)};

@@ -20,10 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "comms/spawn_server.h"
 #include "comms/tls_peer.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,20 +60,7 @@ bool eventually(Done done) {
 class ServerProcess {
  public:
   explicit ServerProcess(const fs::path& dir) : log_(dir / "server.log") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> env = {"BRENMOR_DIR=" + dir.string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::string(*e).rfind("BRENMOR_DIR=", 0) != 0) env.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = std::string(BRENMOR_BIN) + "/brenmor";
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = comms::fixture::SpawnServer(fs::path(BRENMOR_BIN) / "brenmor", dir, log_);
   }
   ~ServerProcess() {
     if (pid_ <= 0) return;

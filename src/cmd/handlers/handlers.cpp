@@ -31,6 +31,7 @@
 #include "cmd/handlers/read.h"
 #include "cmd/handlers/remove.h"
 #include "cmd/handlers/reset.h"
+#include "cmd/handlers/restart.h"
 #include "cmd/handlers/save.h"
 #include "cmd/handlers/say.h"
 #include "cmd/handlers/shout.h"
@@ -71,6 +72,7 @@ void Register() {
     addHandler(std::make_shared<diagnostics::debug>(), {"#DEBUG"});
     addHandler(std::make_shared<drop>(), {"DROP"});
     addHandler(std::make_shared<diagnostics::dump>(), {"#DUMP", "#UDUMP", "#LDUMP"});
+    addHandler(std::make_shared<restart>(), {"#RESTART"});
     addHandler(std::make_shared<equipmentList>(), {"EQ", "EQUIPMENT"});
     addHandler(std::make_shared<examine>(), {"EXAM", "EXAMINE"});
     addHandler(std::make_shared<exits>(), {"EXITS"});
