@@ -28,9 +28,9 @@
 #include <memory>
 #include <string>
 
+#include "bench_server.h"
 #include "comms/listener.h"
 #include "config/config.h"
-#include "log/log.h"
 
 namespace {
 
@@ -59,31 +59,14 @@ bool makePair(const std::filesystem::path& dir) {
 }
 
 // The server, made once for every run.
-struct tlsServer {
-  tlsServer() {
-    logging::SetSink([](std::string_view, std::size_t) {});
-    dir = std::filesystem::temp_directory_path() /
-          ("brenmor-tls-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "players");
-    if (!makePair(dir)) return;
-    config::Server.DataDir = dir.string();
+bench::ScratchServer& theServer() {
+  static bench::ScratchServer s("tls-bench", [](const std::filesystem::path& dir) {
+    if (!makePair(dir)) return false;
     config::Server.TLSPort = "0";
     config::Server.TLSCertificate = "cert.pem";
     config::Server.TLSKey = "key.pem";
-    config::Server.MaxPlayers = 100000;
-    server = std::make_unique<comms::Server>(comms::ServerOptions{"127.0.0.1", "0"});
-  }
-  ~tlsServer() {
-    server.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
-  std::unique_ptr<comms::Server> server;
-};
-
-tlsServer& theServer() {
-  static tlsServer s;
+    return true;
+  });
   return s;
 }
 
@@ -111,7 +94,7 @@ bool handshake(SSL_CTX* ctx, std::uint16_t port) {
 }
 
 void BM_TlsHandshake(benchmark::State& state) {
-  tlsServer& s = theServer();
+  bench::ScratchServer& s = theServer();
   if (s.server == nullptr || s.server->TlsPort() == 0) {
     state.SkipWithError("no TLS listener");
     return;
@@ -126,14 +109,6 @@ void BM_TlsHandshake(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["failed"] = static_cast<double>(failed);
 }
-// The resident set, in bytes.
-std::int64_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::int64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * ::sysconf(_SC_PAGESIZE);
-}
-
 // A connection at the login prompt, its client end holding the socket alone; -1 on failure.
 int idlePlayer(SSL_CTX* ctx, std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -160,7 +135,7 @@ int idlePlayer(SSL_CTX* ctx, std::uint16_t port) {
 }
 
 void BM_IdlePlayerMemory(benchmark::State& state) {
-  tlsServer& s = theServer();
+  bench::ScratchServer& s = theServer();
   if (s.server == nullptr || s.server->TlsPort() == 0) {
     state.SkipWithError("no TLS listener");
     return;
@@ -174,13 +149,13 @@ void BM_IdlePlayerMemory(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<int> fds;
     fds.reserve(players);
-    const std::int64_t before = residentBytes();
+    const std::int64_t before = bench::ResidentBytes();
     for (int i = 0; i < players; ++i) {
       const int fd = idlePlayer(ctx, port);
       if (fd < 0) break;
       fds.push_back(fd);
     }
-    const std::int64_t after = residentBytes();
+    const std::int64_t after = bench::ResidentBytes();
     state.counters["players"] = static_cast<double>(fds.size());
     state.counters["bytes_per_player"] =
         fds.empty() ? 0.0 : static_cast<double>(after - before) / static_cast<double>(fds.size());

@@ -28,9 +28,9 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "bench_server.h"
 #include "comms/listener.h"
 #include "config/config.h"
-#include "log/log.h"
 
 namespace {
 
@@ -38,38 +38,14 @@ namespace websocket = boost::beast::websocket;
 using boost::asio::ip::tcp;
 
 // The server, made once for every run, serving the shipped page.
-struct webServer {
-  webServer() {
-    logging::SetSink([](std::string_view, std::size_t) {});
-    dir = std::filesystem::temp_directory_path() /
-          ("brenmor-web-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "players");
+bench::ScratchServer& theServer() {
+  static bench::ScratchServer s("web-bench", [](const std::filesystem::path& dir) {
     std::filesystem::copy(std::filesystem::path(BRENMOR_SHIPPED_DATA) / "web", dir / "web");
-    config::Server.DataDir = dir.string();
     config::Server.Telnet = true;
     config::Server.WebPort = "0";
-    config::Server.MaxPlayers = 100000;
-    server = std::make_unique<comms::Server>(comms::ServerOptions{"127.0.0.1", "0"});
-  }
-  ~webServer() {
-    server.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
-  std::unique_ptr<comms::Server> server;
-};
-
-webServer& theServer() {
-  static webServer s;
+    return true;
+  });
   return s;
-}
-
-std::int64_t residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::int64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 int connectTo(std::uint16_t port) {
@@ -116,7 +92,7 @@ void closeAll(const std::vector<int>& fds) {
 }
 
 void BM_IdlePlayerMemory(benchmark::State& state) {
-  webServer& s = theServer();
+  bench::ScratchServer& s = theServer();
   if (s.server->WebPort() == 0) {
     state.SkipWithError("no web listener");
     return;
@@ -128,13 +104,13 @@ void BM_IdlePlayerMemory(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<int> fds;
     fds.reserve(players);
-    const std::int64_t before = residentBytes();
+    const std::int64_t before = bench::ResidentBytes();
     for (int i = 0; i < players; ++i) {
       const int fd = web ? idleWeb(io, s.server->WebPort()) : idleTelnet(s.server->Port());
       if (fd < 0) break;
       fds.push_back(fd);
     }
-    const std::int64_t after = residentBytes();
+    const std::int64_t after = bench::ResidentBytes();
     state.counters["players"] = static_cast<double>(fds.size());
     state.counters["bytes_per_player"] =
         fds.empty() ? 0.0 : static_cast<double>(after - before) / static_cast<double>(fds.size());
@@ -144,7 +120,7 @@ void BM_IdlePlayerMemory(benchmark::State& state) {
 BENCHMARK(BM_IdlePlayerMemory)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
 
 void BM_Metrics(benchmark::State& state) {
-  webServer& s = theServer();
+  bench::ScratchServer& s = theServer();
   const auto players = static_cast<int>(state.range(0));
   comms::RaiseFileLimit(2 * players + 64);
   std::vector<int> fds;
