@@ -6,6 +6,7 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "comms/colour.h"
 #include "text/fold.h"
 
 namespace comms {
@@ -29,26 +30,41 @@ has::WriteResult client::Write(std::string_view bytes) {
 has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell) {
   if (bytes.empty()) return {};
   std::string out = text::Fold(bytes, columns_.load(std::memory_order_relaxed));
+  if (!colour_.load(std::memory_order_relaxed)) out = StripEscapes(out);
   if (telnetOn_) {
     // Only text that is not UTF-8 can hold the byte to escape.
     if (out.find('\xFF') != std::string::npos) out = EscapeIAC(out);
     if (prompt) out.append(eor_.load(std::memory_order_relaxed) ? telnetEOR : telnetGA);
   }
+  std::string error;
+  if (!enqueue(out, farewell, error)) return {0, std::move(error)};
+  return {bytes.size(), {}};
+}
+
+bool client::enqueue(std::string_view out, bool farewell, std::string& error) {
   const threads::MutexLock lock(mu_);
-  if (retired_ || (closed_ && !farewell)) return {0, "connection closed"};
-  if (err_.has_value() && !err_->temporary) return {};
-  if (writeFailed_) return {0, err_.has_value() ? err_->text : "connection closed"};
+  if (retired_ || (closed_ && !farewell)) {
+    error = "connection closed";
+    return false;
+  }
+  // After a permanent error output is dropped without one.
+  if (err_.has_value() && !err_->temporary) return false;
+  if (writeFailed_) {
+    error = err_.has_value() ? err_->text : "connection closed";
+    return false;
+  }
   if (queue_.size() + inFlight_ + out.size() > outputBound) {
     // A client this far behind is not reading: nothing more is written to it, not even the
     // farewells, and it closes as idle at once instead of when the write deadline passes.
     recordLocked({Kind::timeout, networkError("write", "i/o timeout"), true});
     cutOutputLocked();
-    return {0, err_->text};
+    error = err_->text;
+    return false;
   }
   if (queue_.empty()) oldest_ = Clock::now();
   queue_.append(out);
   wakeWriterLocked();
-  return {bytes.size(), {}};
+  return true;
 }
 
 void client::sendRaw(std::string&& bytes, Telnet::Compression marks) {

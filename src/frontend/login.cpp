@@ -123,6 +123,7 @@ void login::passwordProcess() {
   attr::Account accountRecord = attr::Account::Unmarshal(record);
   // The file read is the one this account saves to, whatever a hand-edited record says.
   accountRecord.account = account_;
+  fe_.ApplyColour(accountRecord);
   auto attribute = std::make_shared<attr::Player>(fe_.Output(), has::promptBrief);
   attribute->SetAccountRecord(accountRecord);
   fe_.player = playerfile::AssemblePlayer(jar, 1);

@@ -34,6 +34,15 @@ class Writer {
   // Whether what the player types next is a secret (a password): a connection that can, asks
   // the player's terminal not to show it. The default does nothing.
   virtual void HideInput(bool /*hidden*/) {}
+  // Whether the connection takes data of `package` (e.g. "Room.Info"); cheap, any thread.
+  virtual bool WantsData(std::string_view /*package*/) const { return false; }
+  // Queues `json` (one JSON value) as data of `package`, after everything written before.
+  virtual void SendData(std::string_view /*package*/, std::string_view /*json*/) {}
+  // Turns colour on or off for everything written after, as the player chose.
+  virtual void SetColour(bool /*on*/) {}
+  // Whether a write made now ends with the prompt: a screen reader's connection hears the
+  // prompt only after what answers the player's own line, not after what others cause.
+  virtual bool Prompted() const { return true; }
 };
 
 class Player : public virtual Attribute {
@@ -52,6 +61,13 @@ class Player : public virtual Attribute {
   // writer returns. The absent Player, or one whose writer is gone, writes nothing and
   // answers 0 bytes and no error.
   virtual WriteResult Write(std::string_view bytes);
+  // Whether the player's connection takes data of `package`; false on the absent Player.
+  virtual bool WantsData(std::string_view package) const;
+  // Holds `json` as data of `package` for the text being delivered to the player: it goes
+  // out right after the player's next Write, so that it follows its text (a Room.Info after
+  // the room's description). Char.Vitals is always sent with the health as that write's
+  // prompt shows it, whatever `json` says. Nothing on the absent Player.
+  virtual void SendData(std::string_view package, std::string_view json);
   // The player's account record; empty on the absent Player.
   virtual attr::Account AccountRecord() const;
   // Replaces the account record; does nothing on the absent Player.

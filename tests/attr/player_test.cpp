@@ -180,8 +180,11 @@ TEST(PlayerTest, CopyKeepsWriterAndStyleButNotTheAccount) {
   const auto writer = std::make_shared<CaptureWriter>();
   auto player = NewPlayer(writer);
   player->SetPromptStyle(has::promptLong);
-  player->SetAccountRecord({"0123456789abcdef0123456789abcdef", "digest", "salt",
-                            std::chrono::system_clock::time_point(std::chrono::seconds(1))});
+  player->SetAccountRecord({"0123456789abcdef0123456789abcdef",
+                            "digest",
+                            "salt",
+                            std::chrono::system_clock::time_point(std::chrono::seconds(1)),
+                            {}});
   ThingPtr thing = Thing::New({player});
 
   ThingPtr copy = thing->DeepCopy();
@@ -233,7 +236,7 @@ TEST(PlayerTest, AbsentAndDump) {
   EXPECT_FALSE(absent.Found());
   EXPECT_EQ(absent.SetPromptStyle(has::promptLong), has::promptNone);
   EXPECT_EQ(absent.SetPromptStyle(has::promptLong), has::promptNone);
-  absent.SetAccountRecord({"x", "y", "z", {}});
+  absent.SetAccountRecord({"x", "y", "z", {}, {}});
   EXPECT_EQ(absent.AccountRecord(), Account{});
   EXPECT_EQ(absent.Copy().get(), &Player::Absent());
 
@@ -244,8 +247,11 @@ TEST(PlayerTest, AbsentAndDump) {
 }
 
 TEST(PlayerTest, AccountRecordRoundTrip) {
-  const Account account{"0123456789abcdef0123456789abcdef", " digest== ", "s@lt",
-                        std::chrono::system_clock::time_point(std::chrono::seconds(1797819576))};
+  const Account account{"0123456789abcdef0123456789abcdef",
+                        " digest== ",
+                        "s@lt",
+                        std::chrono::system_clock::time_point(std::chrono::seconds(1797819576)),
+                        {}};
   const recordjar::Record saved = account.Marshal();
   EXPECT_EQ(saved.Value("password"), "digest==");
   EXPECT_EQ(saved.Value("created"), "Mon, 21 Dec 2026 02:19:36 +0000");
@@ -262,6 +268,26 @@ TEST(PlayerTest, AccountRecordRoundTrip) {
   EXPECT_EQ(back.password, "digest==");
   EXPECT_EQ(back.salt, "s@lt");
   EXPECT_EQ(back.created, account.created);
+  // No choice of colour made: no field, and none read back.
+  EXPECT_FALSE(saved.Get("colour").has_value());
+  EXPECT_FALSE(back.colour.has_value());
+}
+
+// The colour field records an explicit choice only: on and off survive the round trip, and a
+// file whose field says anything else leaves the choice to the connection.
+TEST(PlayerTest, ColourChoiceRoundTrip) {
+  for (const bool on : {true, false}) {
+    Account account;
+    account.colour = on;
+    const recordjar::Record saved = account.Marshal();
+    EXPECT_EQ(saved.Value("colour"), on ? "on" : "off");
+    recordjar::Record read;
+    read.Set("COLOUR", saved.Value("colour"));
+    EXPECT_EQ(Account::Unmarshal(read).colour, on);
+  }
+  recordjar::Record odd;
+  odd.Set("COLOUR", "purple");
+  EXPECT_FALSE(Account::Unmarshal(odd).colour.has_value());
 }
 
 }  // namespace
