@@ -24,7 +24,8 @@ constexpr std::size_t keptCapacity = 16 * 1024;
 }  // namespace
 
 has::WriteResult client::Write(std::string_view bytes) {
-  return send(bytes, true, false);
+  // A screen reader's deliveries caused by others carry no prompt, so no end-of-prompt mark.
+  return send(bytes, Prompted(), false);
 }
 
 has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell) {
