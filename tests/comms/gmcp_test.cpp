@@ -238,5 +238,23 @@ TEST_F(GmcpTest, MalformedGmcpIsIgnoredAndLoggedOnce) {
   EXPECT_EQ(lines, 1);
 }
 
+// A megabyte of nesting never reaches the JSON parser: past the 16 KiB a subnegotiation may
+// hold, the connection ends with one line, and the others play on.
+TEST_F(GmcpTest, AMegabyteOfNestingEndsOnlyItsConnection) {
+  Start();
+  auto other = Connect();
+  auto p = Connect();
+  p->Send(doGmcp + frameStart + "Core.Supports.Set " + std::string(1 << 20, '['));
+  EXPECT_TRUE(p->ReadToEnd());
+  EXPECT_TRUE(WaitForLog(log, "[1] connection closed"));
+  std::vector<std::string> lines;
+  for (const std::string& m : log.Messages()) {
+    if (m.starts_with("[1]") && m != "[1] connection closed") lines.push_back(m);
+  }
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"[1] connection error: telnet: subnegotiation too long"});
+  EXPECT_THAT(other->Say("", ga), HasSubstr("Enter text to use for your new account ID"));
+}
+
 }  // namespace
 }  // namespace comms
