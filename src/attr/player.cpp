@@ -114,10 +114,12 @@ has::WriteResult Player::Write(std::string_view bytes) {
   const threads::ReaderLock lock(writerMu_);
   if (writer_ == nullptr) return {};
   has::WriteResult result = writer_->Write(out);
+  if (!vitals && !holding_.load(std::memory_order_acquire)) return result;
   std::vector<heldData> data;
   {
     const threads::MutexLock held(dataMu_);
     data.swap(held_);
+    holding_.store(false, std::memory_order_relaxed);
     if (points.current >= 0 && (points.current != toldHp_ || points.maximum != toldMaxHp_)) {
       toldHp_ = points.current;
       toldMaxHp_ = points.maximum;
@@ -144,6 +146,7 @@ void Player::SendData(std::string_view package, std::string_view json) {
     return;
   }
   if (held_.size() < maxHeldData) held_.push_back({std::string(package), std::string(json)});
+  holding_.store(true, std::memory_order_release);
 }
 
 Account Player::AccountRecord() const {

@@ -14,6 +14,7 @@
 // before its attributes' locks), and Free waits for a write in progress, so nothing reaches
 // the writer through a Player once it is freed. The absent Player is one immortal object.
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -109,6 +110,9 @@ class Player final : public Kind<has::Player, has::Vetoes> {
     std::string json;
   };
   mutable threads::Mutex dataMu_;
+  // Whether held_ may hold anything: a write without vitals to tell looks no further, so a
+  // player without GMCP takes no lock more than before.
+  std::atomic<bool> holding_{false};
   std::vector<heldData> held_ GUARDED_BY(dataMu_);
   std::int64_t toldHp_ GUARDED_BY(dataMu_) = -1;
   std::int64_t toldMaxHp_ GUARDED_BY(dataMu_) = -1;
