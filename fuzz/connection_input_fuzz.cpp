@@ -1,7 +1,8 @@
 // Bytes from the network as a connection reads them: telnet parsing (negotiation cut
 // anywhere, subnegotiations of any length, options asked for and refused over and over,
 // terminal-type answers asked for or not, MSSP asked for again and again, compression asked
-// for, offered compression turned on and off) and then the cleaning of each line. Neither may
+// for, offered compression turned on and off, GMCP agreed to and sent as anything at all) and
+// then the cleaning of each line. Neither may
 // crash, write past the line, or leave a byte that cleaning keeps out: control bytes, C1
 // controls and invalid UTF-8. Telnet may answer no more than a refusal per three bytes
 // received, one MSSP table, three terminal-type questions and one start of compression, and
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "comms/clean.h"
+#include "comms/gmcp.h"
 #include "comms/telnet.h"
 #include "text/unicode.h"
 
@@ -57,6 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (telnet.ClientName().size() > comms::Telnet::maxTerminalName) __builtin_trap();
   if (telnet.TerminalType().size() > comms::Telnet::maxTerminalName) __builtin_trap();
+  // GMCP: only the packages the server sends can be wanted, whatever arrived, and the bytes
+  // read as one message do no more.
+  constexpr std::uint32_t packages = comms::gmcp::charName | comms::gmcp::charVitals |
+                                     comms::gmcp::roomInfo | comms::gmcp::commChannelText;
+  if ((telnet.GmcpWants() & ~packages) != 0) __builtin_trap();
+  comms::GmcpState gmcp;
+  static_cast<void>(gmcp.Receive(std::string_view(in.data(), in.size())));
+  if ((gmcp.Wants() & ~packages) != 0) __builtin_trap();
+  // Sent back as data, the bytes stay inside their frame: every IAC doubled up to its IAC SE.
+  const std::string frame = comms::GmcpFrame("Room.Info", std::string_view(in.data(), in.size()));
+  for (std::size_t at = 3; at + 2 < frame.size(); ++at) {
+    if (frame[at] != '\xFF') continue;
+    if (frame[at + 1] != '\xFF') __builtin_trap();
+    ++at;
+  }
+  if (!frame.ends_with("\xFF\xF0")) __builtin_trap();
   telnet.HideInput(true);
   telnet.HideInput(false);
   static_cast<void>(telnet.TakeOutput());

@@ -1,6 +1,7 @@
 #include "attr/player.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <mutex>
 #include <utility>
@@ -27,6 +28,12 @@ has::WriteResult has::Player::Write(std::string_view /*bytes*/) {
   return {};
 }
 
+bool has::Player::WantsData(std::string_view /*package*/) const {
+  return false;
+}
+
+void has::Player::SendData(std::string_view /*package*/, std::string_view /*json*/) {}
+
 attr::Account has::Player::AccountRecord() const {
   return {};
 }
@@ -41,6 +48,7 @@ recordjar::Record Account::Marshal() const {
   record.Set("password", recordjar::encode::Bytes(password));
   record.Set("salt", recordjar::encode::Bytes(salt));
   record.Set("created", recordjar::encode::DateTime(created));
+  if (colour.has_value()) record.Set("colour", *colour ? "on" : "off");
   return record;
 }
 
@@ -50,6 +58,9 @@ Account Account::Unmarshal(const recordjar::Record& record) {
   a.password = recordjar::decode::Bytes(record.Value("PASSWORD"));
   a.salt = recordjar::decode::Bytes(record.Value("SALT"));
   if (const auto created = record.Get("CREATED")) a.created = recordjar::decode::DateTime(*created);
+  const std::string colour = recordjar::decode::Keyword(record.Value("COLOUR"));
+  if (colour == "ON") a.colour = true;
+  if (colour == "OFF") a.colour = false;
   return a;
 }
 
@@ -78,22 +89,64 @@ has::PromptStyle Player::CurrentPromptStyle() const {
 has::WriteResult Player::Write(std::string_view bytes) {
   if (!Found()) return {};
   has::PromptStyle style = has::promptNone;
+  bool prompted = true;
+  bool vitals = false;
   {
     const threads::ReaderLock lock(writerMu_);
     if (writer_ == nullptr) return {};
     style = style_;
+    prompted = writer_->Prompted();
+    vitals = writer_->WantsData("Char.Vitals");
   }
-  // The prompt reads the parent's Health, whose lock comes before ours.
+  // The prompt and the vitals read the parent's Health, whose lock comes before ours.
   std::string out(bytes);
-  out.append("\033[35m");
-  if (const Thing* parent = Parent(); parent != nullptr) {
-    out.append(FindHealth(*parent).Prompt(style));
+  const Thing* parent = Parent();
+  if (prompted) {
+    out.append("\033[35m");
+    if (parent != nullptr) out.append(FindHealth(*parent).Prompt(style));
+    if (style != has::promptNone) out.append(">");
   }
-  if (style != has::promptNone) out.append(">");
+  has::Health::Points points{-1, -1};
+  if (vitals && parent != nullptr) {
+    if (has::Health& health = FindHealth(*parent); health.Found()) points = health.State();
+  }
 
   const threads::ReaderLock lock(writerMu_);
   if (writer_ == nullptr) return {};
-  return writer_->Write(out);
+  has::WriteResult result = writer_->Write(out);
+  if (!vitals && !holding_.load(std::memory_order_acquire)) return result;
+  std::vector<heldData> data;
+  {
+    const threads::MutexLock held(dataMu_);
+    data.swap(held_);
+    holding_.store(false, std::memory_order_relaxed);
+    if (points.current >= 0 && (points.current != toldHp_ || points.maximum != toldMaxHp_)) {
+      toldHp_ = points.current;
+      toldMaxHp_ = points.maximum;
+      data.push_back({"Char.Vitals",
+                      nlohmann::json{{"hp", points.current}, {"maxhp", points.maximum}}.dump()});
+    }
+  }
+  for (const heldData& d : data) writer_->SendData(d.package, d.json);
+  return result;
+}
+
+bool Player::WantsData(std::string_view package) const {
+  if (!Found()) return false;
+  const threads::ReaderLock lock(writerMu_);
+  return writer_ != nullptr && writer_->WantsData(package);
+}
+
+void Player::SendData(std::string_view package, std::string_view json) {
+  if (!Found()) return;
+  const threads::MutexLock held(dataMu_);
+  if (package == "Char.Vitals") {
+    // Told afresh at the next write, with the health it shows.
+    toldHp_ = -1;
+    return;
+  }
+  if (held_.size() < maxHeldData) held_.push_back({std::string(package), std::string(json)});
+  holding_.store(true, std::memory_order_release);
 }
 
 Account Player::AccountRecord() const {

@@ -14,11 +14,14 @@
 // before its attributes' locks), and Free waits for a write in progress, so nothing reaches
 // the writer through a Player once it is freed. The absent Player is one immortal object.
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "attr/attribute.h"
 #include "has/player.h"
@@ -36,11 +39,16 @@ struct Account {
   std::string password;  // the password digest in URL-safe base64
   std::string salt;
   std::chrono::system_clock::time_point created{};
+  // Colour on or off, when the player has chosen with /colour; unset, the connection's
+  // default holds (on, unless the client is a screen reader or has no ANSI).
+  std::optional<bool> colour;
 
-  // The fields "account", "password", "salt" (white space trimmed) and "created".
+  // The fields "account", "password", "salt" (white space trimmed) and "created", and
+  // "colour" ("on" or "off") only when chosen.
   recordjar::Record Marshal() const;
   // Filled from the upper-cased fields ACCOUNT, PASSWORD, SALT and CREATED; missing fields
-  // stay empty, and CREATED decodes as a date-time (the current time when invalid).
+  // stay empty, and CREATED decodes as a date-time (the current time when invalid); COLOUR is
+  // chosen only when it says "on" or "off".
   static Account Unmarshal(const recordjar::Record& record);
 
   bool operator==(const Account&) const = default;
@@ -54,10 +62,18 @@ class Player final : public Kind<has::Player, has::Vetoes> {
   // empty.
   explicit Player(std::shared_ptr<has::Writer> writer, has::PromptStyle style = has::promptBrief);
 
+  // How much data a Player holds for its next write.
+  static constexpr std::size_t maxHeldData = 32;
+
   // has::Player
   has::PromptStyle SetPromptStyle(has::PromptStyle style) override;
   has::PromptStyle CurrentPromptStyle() const override;
+  // Writes the text (the prompt left out where the writer says so), then the data held for
+  // it, with Char.Vitals when the health it shows has changed since the last sent.
   has::WriteResult Write(std::string_view bytes) override;
+  bool WantsData(std::string_view package) const override;
+  // At most maxHeldData are held; more are dropped.
+  void SendData(std::string_view package, std::string_view json) override;
   Account AccountRecord() const override;
   void SetAccountRecord(const Account& account) override;
 
@@ -87,6 +103,19 @@ class Player final : public Kind<has::Player, has::Vetoes> {
   std::shared_ptr<has::Writer> writer_ GUARDED_BY(writerMu_);  // null once freed
   has::PromptStyle style_ GUARDED_BY(writerMu_) = has::promptNone;
   Account account_ GUARDED_BY(writerMu_);
+
+  // Data waiting for the next write, and the health Char.Vitals last told; after writerMu_.
+  struct heldData {
+    std::string package;
+    std::string json;
+  };
+  mutable threads::Mutex dataMu_;
+  // Whether held_ may hold anything: a write without vitals to tell looks no further, so a
+  // player without GMCP takes no lock more than before.
+  std::atomic<bool> holding_{false};
+  std::vector<heldData> held_ GUARDED_BY(dataMu_);
+  std::int64_t toldHp_ GUARDED_BY(dataMu_) = -1;
+  std::int64_t toldMaxHp_ GUARDED_BY(dataMu_) = -1;
 };
 
 std::shared_ptr<Player> NewPlayer(std::shared_ptr<has::Writer> writer);

@@ -117,6 +117,7 @@ void client::start() {
   }
   fe_ = frontend::frontend::New(log_, shared_from_this());
   if (config::Server.LogClient) log_("connection from {}", ends_.remote);
+  const answeringScope own(*this);
   if (const frontend::Error* e = fe_->Parse(""); e != nullptr) {
     record({Kind::frontendClosed, std::string(e->text), e->temporary});
   }

@@ -124,9 +124,12 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   has::WriteResult Write(std::string_view bytes) override;
   // Called by the front end, on the client's executor, around a password prompt.
   void HideInput(bool hidden) override;
-  // Out-of-band data (client_web.cpp): a web connection takes every package.
+  // Out-of-band data (GMCP, or the web wire's data frames, which take every package) and
+  // colour (client_data.cpp).
   bool WantsData(std::string_view package) const override;
   void SendData(std::string_view package, std::string_view json) override;
+  void SetColour(bool on) override;
+  bool Prompted() const override;
 
   // The error slot: the first error recorded, or none.
   std::optional<ConnectionError> Error() const EXCLUDES(mu_);
@@ -202,10 +205,28 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   boost::asio::awaitable<void> exportWhenDrained(Exported done);
   handover::Connection record() const;
 
+  // Data and colour (client_data.cpp).
+  // Marks the client's own input line as running on this thread while it lives.
+  class answeringScope {
+   public:
+    explicit answeringScope(const client& c);
+    ~answeringScope();
+    answeringScope(const answeringScope&) = delete;
+    answeringScope& operator=(const answeringScope&) = delete;
+
+   private:
+    const client* before_;
+  };
+  // Mirrors what the telnet state says of GMCP and the client's abilities for other threads.
+  void takeTelnetAbilities();
+
   // Output (client_output.cpp).
   // Queues output: folded, and for telnet escaped and, for a prompt, marked. Farewells go
   // out after the client has closed to everyone else.
   has::WriteResult send(std::string_view bytes, bool prompt, bool farewell) EXCLUDES(mu_);
+  // Queues `out` as it is: false when the client is closed or its output failed or overflowed
+  // (the error in `error`).
+  bool enqueue(std::string_view out, bool farewell, std::string& error) EXCLUDES(mu_);
   // Queues bytes as they are (telnet negotiation), with where in them compression starts or
   // ends.
   void sendRaw(std::string&& bytes, Telnet::Compression marks = {}) EXCLUDES(mu_);
@@ -248,6 +269,7 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   std::size_t have_ = 0;                  // bytes of line_ in use
   bool discarding_ = false;               // skipping the rest of a line too long
   bool clientNamed_ = false;              // the client's name (TTYPE) has been logged
+  bool abilitiesTaken_ = false;           // the client's MTTS field has been applied
 
   // The restart's, on the executor.
   bool frozen_ = false;
@@ -259,6 +281,12 @@ class client final : public has::Writer, public std::enable_shared_from_this<cli
   // What Write reads on any thread, mirrored from the telnet state.
   std::atomic<int> columns_{static_cast<int>(termColumns)};
   std::atomic<bool> eor_{false};
+  std::atomic<std::uint32_t> gmcpWants_{0};
+  // Colour off strips every escape sequence from the text; an explicit choice (SetColour)
+  // outweighs the default the client's abilities give.
+  std::atomic<bool> colour_{true};
+  std::atomic<bool> colourChosen_{false};
+  std::atomic<bool> screenReader_{false};
 
   mutable threads::Mutex mu_;
   std::optional<ConnectionError> err_ GUARDED_BY(mu_);

@@ -183,6 +183,7 @@ void client::parse(std::size_t length) {
   } const wipeLine{*this, length};
   const std::size_t kept = clean(std::span<char>(line_.data(), length));
   if (fe_ == nullptr) return;
+  const answeringScope own(*this);
   if (const frontend::Error* e = fe_->Parse(std::string_view(line_.data(), kept)); e != nullptr) {
     record({Kind::frontendClosed, std::string(e->text), e->temporary});
   }
@@ -198,6 +199,7 @@ void client::HideInput(bool hidden) {
 void client::takeTelnetOutput() {
   columns_.store(telnet_->Columns(), std::memory_order_relaxed);
   eor_.store(telnet_->Eor(), std::memory_order_relaxed);
+  takeTelnetAbilities();
   // The name arrives after the greeting, whenever the client answers; it is told once.
   if (!clientNamed_ && !telnet_->ClientName().empty()) {
     clientNamed_ = true;

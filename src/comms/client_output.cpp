@@ -7,6 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "comms/web_wire.h"
+#include "comms/colour.h"
 #include "text/fold.h"
 
 namespace comms {
@@ -24,12 +25,14 @@ constexpr std::size_t keptCapacity = 16 * 1024;
 }  // namespace
 
 has::WriteResult client::Write(std::string_view bytes) {
-  return send(bytes, true, false);
+  // A screen reader's deliveries caused by others carry no prompt, so no end-of-prompt mark.
+  return send(bytes, Prompted(), false);
 }
 
 has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell) {
   if (bytes.empty()) return {};
   std::string out = text::Fold(bytes, columns_.load(std::memory_order_relaxed));
+  if (!colour_.load(std::memory_order_relaxed)) out = StripEscapes(out);
   if (web_) {
     out = web::TextFrames(out, prompt);
   } else if (telnetOn_) {
@@ -37,22 +40,37 @@ has::WriteResult client::send(std::string_view bytes, bool prompt, bool farewell
     if (out.find('\xFF') != std::string::npos) out = EscapeIAC(out);
     if (prompt) out.append(eor_.load(std::memory_order_relaxed) ? telnetEOR : telnetGA);
   }
+  std::string error;
+  if (!enqueue(out, farewell, error)) return {0, std::move(error)};
+  return {bytes.size(), {}};
+}
+
+bool client::enqueue(std::string_view out, bool farewell, std::string& error) {
   const threads::MutexLock lock(mu_);
-  if (retired_ || (closed_ && !farewell)) return {0, "connection closed"};
-  if (handedOver_) return {bytes.size(), {}};
-  if (err_.has_value() && !err_->temporary) return {};
-  if (writeFailed_) return {0, err_.has_value() ? err_->text : "connection closed"};
+  if (retired_ || (closed_ && !farewell)) {
+    error = "connection closed";
+    return false;
+  }
+  // Handed over to a new process: what follows is not this process's to send.
+  if (handedOver_) return true;
+  // After a permanent error output is dropped without one.
+  if (err_.has_value() && !err_->temporary) return false;
+  if (writeFailed_) {
+    error = err_.has_value() ? err_->text : "connection closed";
+    return false;
+  }
   if (queue_.size() + inFlight_ + out.size() > outputBound) {
     // A client this far behind is not reading: nothing more is written to it, not even the
     // farewells, and it closes as idle at once instead of when the write deadline passes.
     recordLocked({Kind::timeout, networkError("write", "i/o timeout"), true});
     cutOutputLocked();
-    return {0, err_->text};
+    error = err_->text;
+    return false;
   }
   if (queue_.empty()) oldest_ = Clock::now();
   queue_.append(out);
   wakeWriterLocked();
-  return {bytes.size(), {}};
+  return true;
 }
 
 void client::sendRaw(std::string&& bytes, Telnet::Compression marks) {

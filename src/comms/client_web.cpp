@@ -13,16 +13,6 @@ constexpr int widest = 250;
 
 }  // namespace
 
-bool client::WantsData(std::string_view /*package*/) const {
-  return web_;
-}
-
-void client::SendData(std::string_view package, std::string_view json) {
-  if (!web_) return;
-  std::string frame = web::DataFrame(package, json);
-  if (!frame.empty()) sendRaw(std::move(frame));
-}
-
 void client::hideWebInput(bool hidden) {
   sendRaw(web::EchoFrame(!hidden));
 }

@@ -17,7 +17,7 @@ namespace comms {
 struct Protocols {
   bool ansi = true;
   bool utf8 = true;
-  bool gmcp = false;
+  bool gmcp = true;
   bool mccp = true;
 };
 inline constexpr Protocols offered{};

@@ -86,6 +86,7 @@ void Telnet::Start() {
   telnet_negotiate(telnet_.get(), TELNET_DO, TELNET_TELOPT_TTYPE);
   if (status_) telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_MSSP);
   if (offerCompression_) telnet_negotiate(telnet_.get(), TELNET_WILL, TELNET_TELOPT_COMPRESS2);
+  telnet_negotiate(telnet_.get(), TELNET_WILL, telnetGmcp);
 }
 
 std::size_t Telnet::Receive(std::span<const char> in, std::span<char> data) {
@@ -154,7 +155,10 @@ void Telnet::terminalAnswer(std::string_view answer) {
       abilities_ = impliedAbilities(answer);
       break;
     default:
-      if (const std::optional<std::uint32_t> bits = mttsField(answer)) abilities_ = *bits;
+      if (const std::optional<std::uint32_t> bits = mttsField(answer)) {
+        abilities_ = *bits;
+        mttsReported_ = true;
+      }
       break;
   }
   if (round >= terminalRounds) {
@@ -213,6 +217,9 @@ void Telnet::event(const telnet_event_t& ev) {
             return;
           }
           break;
+        case telnetGmcp:
+          gmcpOn_ = true;
+          return;
         case TELNET_TELOPT_COMPRESS2:
           // One stream per connection: a client that turned it off and asks again, or asks
           // while it has it, is not heard, so flapping costs nothing.
@@ -229,6 +236,7 @@ void Telnet::event(const telnet_event_t& ev) {
     case TELNET_EV_DONT:
       if (ev.neg.telopt == TELNET_TELOPT_EOR) eor_ = false;
       if (ev.neg.telopt == TELNET_TELOPT_ECHO) clientHides_ = false;
+      if (ev.neg.telopt == telnetGmcp) gmcpOn_ = false;
       if (ev.neg.telopt == TELNET_TELOPT_COMPRESS2 && compressing_) {
         compressing_ = false;
         marks_.until = output_.size();
@@ -253,6 +261,14 @@ void Telnet::event(const telnet_event_t& ev) {
         if (ev.sub.size == 0 || ev.sub.buffer[0] != TELNET_TTYPE_IS) return;
         if (terminalDone_ || terminalAnswered_ >= terminalAsked_) return;
         terminalAnswer(printable(std::string_view(ev.sub.buffer + 1, ev.sub.size - 1)));
+        return;
+      }
+      if (ev.sub.telopt == telnetGmcp) {
+        if (!gmcpOn_) return;
+        if (!gmcp_.Receive(std::string_view(ev.sub.buffer, ev.sub.size)) && !gmcpMalformed_) {
+          gmcpMalformed_ = true;
+          gmcpComplaint_ = true;
+        }
         return;
       }
       if (ev.sub.telopt != TELNET_TELOPT_NAWS || ev.sub.size != 4) return;

@@ -10,6 +10,9 @@
 // wants sent gathers in an output buffer that the connection takes and sends in order with its
 // other output.
 //
+// It offers GMCP and, once the client agrees, reads the packages the client supports; a
+// malformed GMCP message is ignored and noted once per connection.
+//
 // Nothing a client sends makes it answer more than it asked: a refusal per request, one MSSP
 // table per connection, at most three terminal-type questions.
 //
@@ -22,7 +25,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "comms/gmcp.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -76,7 +82,7 @@ class Telnet {
   Telnet(const Telnet&) = delete;
   Telnet& operator=(const Telnet&) = delete;
 
-  // Offers EOR (and MSSP), asks for the window size and the terminal type.
+  // Offers EOR, GMCP (and MSSP, MCCP2), asks for the window size and the terminal type.
   void Start();
   // Parses `in`, writing the data bytes it holds to `data` (at least in.size() long) and
   // answering the client's requests; returns how many data bytes were written.
@@ -108,6 +114,13 @@ class Telnet {
   bool Utf8() const { return (abilities_ & mtts::utf8) != 0; }
   bool Colors256() const { return (abilities_ & mtts::colors256) != 0; }
   bool ScreenReader() const { return (abilities_ & mtts::screenReader) != 0; }
+  // Whether the client reported an MTTS field, so that the abilities above are its own word.
+  bool MttsReported() const { return mttsReported_; }
+  // The GMCP packages (gmcp::charName, ...) the client takes: none until it agreed to GMCP
+  // and said which it supports.
+  std::uint32_t GmcpWants() const { return gmcpOn_ ? gmcp_.Wants() : 0; }
+  // True once, the first time the client sent malformed GMCP.
+  bool TakeGmcpComplaint() { return std::exchange(gmcpComplaint_, false); }
   // Why the connection must end (the client started compressing what it sends, sent a
   // subnegotiation longer than the parser holds, or the parser failed); empty while all is
   // well.
@@ -145,6 +158,11 @@ class Telnet {
   std::string clientName_;
   std::string terminalType_;
   std::uint32_t abilities_ = 0;
+  bool mttsReported_ = false;
+  bool gmcpOn_ = false;
+  GmcpState gmcp_;
+  bool gmcpMalformed_ = false;  // noted already
+  bool gmcpComplaint_ = false;  // noted, not yet taken
   std::string failure_;
 };
 

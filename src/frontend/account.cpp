@@ -174,6 +174,7 @@ void account::write() {
   record.password = Base64URL(password_);
   record.salt = salt_;
   record.created = std::chrono::system_clock::now();
+  fe_.ApplyColour(record);
   auto attribute = std::make_shared<attr::Player>(fe_.Output(), has::promptBrief);
   attribute->SetAccountRecord(record);
   fe_.Log()("New account created: {}.kvz", account_);

@@ -65,6 +65,11 @@ const Error* frontend::Parse(std::string_view line) {
   const std::string_view trimmed = text::TrimSpace(line);
   if (trimmed.size() > input_.capacity()) Zero(input_);
   input_.assign(trimmed);
+  if (!hidden_ && colourLine(input_)) {
+    Zero(input_);
+    if (buf_ != nullptr) buf_->Deliver(*this);
+    return err_;
+  }
   {
     // The step may replace nextFunc while it runs, so it runs moved out (which spares a copy
     // on every line) and goes back unless it was replaced or the front end closed. The line is
@@ -133,6 +138,7 @@ void frontend::WipeInput() {
 }
 
 void frontend::HideInput(bool hidden) {
+  hidden_ = hidden;
   if (err_ == nullptr && output_ != nullptr) output_->HideInput(hidden);
 }
 

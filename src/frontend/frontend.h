@@ -17,9 +17,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "attr/player.h"
 #include "attr/thing.h"
 #include "has/player.h"
 #include "log/connection.h"
@@ -68,6 +70,9 @@ class frontend {
   void WipeInput();
   // Asks the connection to hide what the player types while a password is asked for.
   void HideInput(bool hidden);
+  // At login or account creation: a colour choice made on this connection before it goes
+  // into `record`; otherwise the record's choice, if any, goes to the connection.
+  void ApplyColour(attr::Account& record);
   const logging::Conn& Log() const { return log_; }
   const std::shared_ptr<has::Writer>& Output() const { return output_; }
 
@@ -82,12 +87,16 @@ class frontend {
   frontend(logging::Conn log, std::shared_ptr<has::Writer> output);
   // The first step: the greeting, then the login.
   void greetingDisplay();
+  // Runs `line` when it is /colour (or /color) and answers whether it was (colour.cpp).
+  bool colourLine(std::string_view line);
 
   logging::Conn log_;
   std::shared_ptr<has::Writer> output_;
   message::BufferPtr buf_;
   std::string input_;
   const Error* err_ = nullptr;
+  bool hidden_ = false;               // a password is being asked for
+  std::optional<bool> colourChoice_;  // chosen with /colour on this connection
 };
 
 // The set of accounts in use, shared by every front end; each call holds its lock throughout.

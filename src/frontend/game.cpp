@@ -1,9 +1,13 @@
 #include "frontend/game.h"
 
+#include <nlohmann/json.hpp>
+
+#include "attr/gender.h"
 #include "attr/health.h"
 #include "attr/held_locks.h"
 #include "attr/inventory.h"
 #include "attr/locate.h"
+#include "attr/name.h"
 #include "attr/player.h"
 #include "attr/reset.h"
 #include "attr/start.h"
@@ -28,6 +32,17 @@ void resumeFrom(has::Inventory& inventory, std::size_t depth) {
     attr::FindLocate(*t).SetOrigin(&inventory);
     reset.Resume();
   }
+}
+
+// Char.Name and Char.Vitals, held by the Player to follow the room the player enters in.
+void sendCharacter(const attr::Thing& player) {
+  has::Player& p = attr::FindPlayer(player);
+  if (p.WantsData("Char.Vitals")) p.SendData("Char.Vitals", "{}");
+  if (!p.WantsData("Char.Name")) return;
+  const std::string gender = player.FindAttr<has::Gender>(attr::Gender::Absent()).GenderText();
+  p.SendData("Char.Name", nlohmann::json{{"name", attr::FindName(player).NameText("Someone")},
+                                         {"gender", gender == "Female" ? "female" : "male"}}
+                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -70,6 +85,7 @@ void game::enter(has::Inventory* at, bool restarted) {
     start.Add(player);
     start.Enable(player);
     stats::Add(player);
+    sendCharacter(*player);
   }
   if (restarted) {
     fe_.Output()->Write("\033[36mThe world shimmers and settles.\033[0m\n");

@@ -129,6 +129,7 @@ void BuildPlayer(frontend& fe, const recordjar::Jar& jar, const std::string& acc
   attr::Account accountRecord = attr::Account::Unmarshal(jar.front());
   // The file read is the one this account saves to, whatever a hand-edited record says.
   accountRecord.account = account;
+  fe.ApplyColour(accountRecord);
   auto attribute = std::make_shared<attr::Player>(fe.Output(), has::promptBrief);
   attribute->SetAccountRecord(accountRecord);
   fe.player = playerfile::AssemblePlayer(jar, 1);

@@ -38,6 +38,11 @@ class Writer {
   virtual bool WantsData(std::string_view /*package*/) const { return false; }
   // Queues `json` (one JSON value) as data of `package`, after everything written before.
   virtual void SendData(std::string_view /*package*/, std::string_view /*json*/) {}
+  // Turns colour on or off for everything written after, as the player chose.
+  virtual void SetColour(bool /*on*/) {}
+  // Whether a write made now ends with the prompt: a screen reader's connection hears the
+  // prompt only after what answers the player's own line, not after what others cause.
+  virtual bool Prompted() const { return true; }
 };
 
 class Player : public virtual Attribute {
@@ -56,14 +61,17 @@ class Player : public virtual Attribute {
   // writer returns. The absent Player, or one whose writer is gone, writes nothing and
   // answers 0 bytes and no error.
   virtual WriteResult Write(std::string_view bytes);
+  // Whether the player's connection takes data of `package`; false on the absent Player.
+  virtual bool WantsData(std::string_view package) const;
+  // Holds `json` as data of `package` for the text being delivered to the player: it goes
+  // out right after the player's next Write, so that it follows its text (a Room.Info after
+  // the room's description). Char.Vitals is always sent with the health as that write's
+  // prompt shows it, whatever `json` says. Nothing on the absent Player.
+  virtual void SendData(std::string_view package, std::string_view json);
   // The player's account record; empty on the absent Player.
   virtual attr::Account AccountRecord() const;
   // Replaces the account record; does nothing on the absent Player.
   virtual void SetAccountRecord(const attr::Account& account);
-  // Whether the player's connection takes data of `package`; false on the absent Player.
-  virtual bool WantsData(std::string_view /*package*/) const { return false; }
-  // Queues `json` as data of `package` on the player's connection; nothing on the absent one.
-  virtual void SendData(std::string_view /*package*/, std::string_view /*json*/) {}
 };
 
 }  // namespace has

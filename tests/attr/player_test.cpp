@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "attr/health.h"
@@ -53,6 +54,72 @@ class CaptureWriter final : public has::Writer {
   std::vector<std::string> writes_;
   std::string error_;
 };
+
+// A GMCP connection as the Player sees it: what it is given, text and data, in order, and
+// whether it wants the prompt.
+class DataWriter final : public has::Writer {
+ public:
+  explicit DataWriter(bool prompted = true) : prompted_(prompted) {}
+  has::WriteResult Write(std::string_view bytes) override {
+    std::lock_guard lock(mu_);
+    got_.push_back("text " + std::string(bytes));
+    return {bytes.size(), {}};
+  }
+  bool WantsData(std::string_view) const override { return true; }
+  void SendData(std::string_view package, std::string_view json) override {
+    std::lock_guard lock(mu_);
+    got_.push_back(std::string(package) + " " + std::string(json));
+  }
+  bool Prompted() const override { return prompted_; }
+  std::vector<std::string> Got() {
+    std::lock_guard lock(mu_);
+    return std::exchange(got_, {});
+  }
+
+ private:
+  const bool prompted_;
+  std::mutex mu_;
+  std::vector<std::string> got_;
+};
+
+// Data given to a Player waits for its next write and follows its text; Char.Vitals follows
+// whenever the health shown has changed since it was last told, and when asked for.
+TEST(PlayerTest, HeldDataAndVitalsFollowTheNextWrite) {
+  const auto writer = std::make_shared<DataWriter>();
+  auto player = NewPlayer(writer);
+  auto health = NewHealth(20, 30, 1, std::chrono::hours(1));
+  ThingPtr thing = Thing::New({player, health});
+  player->SendData("Room.Info", R"({"num":"A"})");
+  EXPECT_TRUE(writer->Got().empty());
+  player->Write("one\n");
+  EXPECT_THAT(writer->Got(), ::testing::ElementsAre(::testing::StartsWith("text one\n"),
+                                                    R"(Room.Info {"num":"A"})",
+                                                    R"(Char.Vitals {"hp":20,"maxhp":30})"));
+  player->Write("two\n");  // nothing changed: the text alone
+  EXPECT_EQ(writer->Got().size(), 1U);
+  health->Adjust(-5);
+  player->Write("three\n");
+  EXPECT_EQ(writer->Got().back(), R"(Char.Vitals {"hp":15,"maxhp":30})");
+  player->SendData("Char.Vitals", "ignored");  // told afresh at the next write
+  player->Write("four\n");
+  EXPECT_EQ(writer->Got().back(), R"(Char.Vitals {"hp":15,"maxhp":30})");
+  // A flood of data is cut at the bound.
+  for (std::size_t i = 0; i < 2 * Player::maxHeldData; ++i) player->SendData("Room.Info", "{}");
+  player->Write("five\n");
+  EXPECT_EQ(writer->Got().size(), 1 + Player::maxHeldData);
+  thing->Free();
+}
+
+// A screen reader's writer that says no prompt gets the text alone.
+TEST(PlayerTest, NoPromptWhereTheWriterSaysSo) {
+  const auto writer = std::make_shared<DataWriter>(false);
+  auto player = NewPlayer(writer);
+  ThingPtr thing = Thing::New({player, NewHealth(20, 30, 1, std::chrono::hours(1))});
+  player->SetPromptStyle(has::promptShort);
+  player->Write("heard\n");
+  EXPECT_EQ(writer->Got().front(), "text heard\n");
+  thing->Free();
+}
 
 TEST(PlayerTest, PromptStyles) {
   struct Case {
@@ -180,8 +247,11 @@ TEST(PlayerTest, CopyKeepsWriterAndStyleButNotTheAccount) {
   const auto writer = std::make_shared<CaptureWriter>();
   auto player = NewPlayer(writer);
   player->SetPromptStyle(has::promptLong);
-  player->SetAccountRecord({"0123456789abcdef0123456789abcdef", "digest", "salt",
-                            std::chrono::system_clock::time_point(std::chrono::seconds(1))});
+  player->SetAccountRecord({"0123456789abcdef0123456789abcdef",
+                            "digest",
+                            "salt",
+                            std::chrono::system_clock::time_point(std::chrono::seconds(1)),
+                            {}});
   ThingPtr thing = Thing::New({player});
 
   ThingPtr copy = thing->DeepCopy();
@@ -233,7 +303,7 @@ TEST(PlayerTest, AbsentAndDump) {
   EXPECT_FALSE(absent.Found());
   EXPECT_EQ(absent.SetPromptStyle(has::promptLong), has::promptNone);
   EXPECT_EQ(absent.SetPromptStyle(has::promptLong), has::promptNone);
-  absent.SetAccountRecord({"x", "y", "z", {}});
+  absent.SetAccountRecord({"x", "y", "z", {}, {}});
   EXPECT_EQ(absent.AccountRecord(), Account{});
   EXPECT_EQ(absent.Copy().get(), &Player::Absent());
 
@@ -244,8 +314,11 @@ TEST(PlayerTest, AbsentAndDump) {
 }
 
 TEST(PlayerTest, AccountRecordRoundTrip) {
-  const Account account{"0123456789abcdef0123456789abcdef", " digest== ", "s@lt",
-                        std::chrono::system_clock::time_point(std::chrono::seconds(1797819576))};
+  const Account account{"0123456789abcdef0123456789abcdef",
+                        " digest== ",
+                        "s@lt",
+                        std::chrono::system_clock::time_point(std::chrono::seconds(1797819576)),
+                        {}};
   const recordjar::Record saved = account.Marshal();
   EXPECT_EQ(saved.Value("password"), "digest==");
   EXPECT_EQ(saved.Value("created"), "Mon, 21 Dec 2026 02:19:36 +0000");
@@ -262,6 +335,26 @@ TEST(PlayerTest, AccountRecordRoundTrip) {
   EXPECT_EQ(back.password, "digest==");
   EXPECT_EQ(back.salt, "s@lt");
   EXPECT_EQ(back.created, account.created);
+  // No choice of colour made: no field, and none read back.
+  EXPECT_FALSE(saved.Get("colour").has_value());
+  EXPECT_FALSE(back.colour.has_value());
+}
+
+// The colour field records an explicit choice only: on and off survive the round trip, and a
+// file whose field says anything else leaves the choice to the connection.
+TEST(PlayerTest, ColourChoiceRoundTrip) {
+  for (const bool on : {true, false}) {
+    Account account;
+    account.colour = on;
+    const recordjar::Record saved = account.Marshal();
+    EXPECT_EQ(saved.Value("colour"), on ? "on" : "off");
+    recordjar::Record read;
+    read.Set("COLOUR", saved.Value("colour"));
+    EXPECT_EQ(Account::Unmarshal(read).colour, on);
+  }
+  recordjar::Record odd;
+  odd.Set("COLOUR", "purple");
+  EXPECT_FALSE(Account::Unmarshal(odd).colour.has_value());
 }
 
 }  // namespace

@@ -42,9 +42,10 @@ inline constexpr std::chrono::seconds hangGuard{60};
 
 inline constexpr std::string_view prompt = "\033[35m>";
 inline constexpr std::string_view bye = "\033[33m\r\nBye bye...\r\n\r\n\033[0m";
-// What a telnet connection offers first: WILL EOR, DO NAWS, DO TTYPE, WILL MSSP, WILL MCCP2.
+// What a telnet connection offers first: WILL EOR, DO NAWS, DO TTYPE, WILL MSSP, WILL MCCP2,
+// WILL GMCP.
 inline constexpr std::string_view telnetOffers =
-    "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\x46\xFF\xFB\x56";
+    "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\x46\xFF\xFB\x56\xFF\xFB\xC9";
 inline constexpr std::string_view accountPrompt =
     "Enter your account ID or just press enter to create a new account, enter QUIT to\r\n"
     "leave the server:";
@@ -106,13 +107,13 @@ class Peer {
     return true;
   }
 
-  // Reads until what arrived since the last Take holds `text`; false if the connection ends
-  // or the hang guard passes first.
-  bool ReadUntil(std::string_view text) {
+  // Reads until what arrived since the last Take holds `text` (at `from` or after); false if
+  // the connection ends or the hang guard passes first.
+  bool ReadUntil(std::string_view text, std::size_t from = 0) {
     const auto deadline = std::chrono::steady_clock::now() + hangGuard;
-    while (received_.find(text) == std::string::npos) {
+    while (received_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline || !pump()) {
-        return received_.find(text) != std::string::npos;
+        return received_.find(text, from) != std::string::npos;
       }
     }
     return true;
@@ -233,14 +234,19 @@ class ServerTest : public ::testing::Test {
     p->Take();
     return p;
   }
-  // A new account with a character called `name`, in the game at the green.
-  std::unique_ptr<Peer> Enter(const std::string& name, int receiveBuffer = 0) {
+  // A new account with a character called `name`, in the game at the green; `first` is sent
+  // before the first line (telnet negotiation), and each answer is read up to `until`.
+  std::unique_ptr<Peer> Enter(const std::string& name, int receiveBuffer = 0,
+                              std::string_view first = {}, std::string_view until = prompt) {
     auto p = Connect(receiveBuffer);
+    p->Send(first);
     const std::string id = "account of " + name;
     const std::string password = "password of " + name;
-    for (const std::string& line : {std::string(), id, password, password, name}) p->Say(line);
-    EXPECT_NE(p->Say("m").find("Welcome " + name + "!"), std::string::npos);
-    const std::string entered = p->Say("1");
+    for (const std::string& line : {std::string(), id, password, password, name}) {
+      p->Say(line, until);
+    }
+    EXPECT_NE(p->Say("m", until).find("Welcome " + name + "!"), std::string::npos);
+    const std::string entered = p->Say("1", until);
     EXPECT_NE(entered.find("The village green"), std::string::npos) << entered;
     return p;
   }

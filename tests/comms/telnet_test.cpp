@@ -296,7 +296,7 @@ TEST_F(TelnetTest, TellsMUDListingsAboutTheServerOnce) {
       {"OBJECTS", "0"},
       {"ANSI", "1"},
       {"UTF-8", "1"},
-      {"GMCP", "0"},
+      {"GMCP", "1"},
       {"MCCP", "1"},
       {"SSL", "0"},
   };
@@ -357,7 +357,8 @@ TEST_F(TelnetTest, ASubnegotiationTooLongEndsTheConnection) {
 TEST(TelnetAbilitiesTest, TheThirdAnswerGivesTheMTTSBits) {
   Telnet t(80);
   t.Start();
-  EXPECT_EQ(t.TakeOutput(), "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18"s);  // no status: no MSSP
+  // No status: no MSSP; GMCP is always offered.
+  EXPECT_EQ(t.TakeOutput(), "\xFF\xFB\x19\xFF\xFD\x1F\xFF\xFD\x18\xFF\xFB\xC9"s);
   char data[256];
   const std::string answers = willTtype + ttypeIs("MUSHclient") + ttypeIs("XTERM") +
                               ttypeIs("MTTS 69") + ttypeIs("MTTS 69");

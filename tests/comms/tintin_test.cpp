@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "comms/spawn_server.h"
 #include "comms/tls_peer.h"
 #include "support/temp_dir.h"
@@ -101,8 +103,10 @@ class ServerProcess {
   pid_t pid_ = -1;
 };
 
-// TinTin++ plays: over the plain port, or with `tls` over the TLS port (#ssl).
-void play(bool tls) {
+// TinTin++ plays: over the plain port, or with `tls` over the TLS port (#ssl); with `gmcp` it
+// agrees to GMCP, asks for Room.Info, logs each one it receives and, driven by them, walks
+// east (or up, when someone blocks the way) instead of looking.
+void play(bool tls, bool gmcp = false) {
   testing_support::TempDir dir;
   fs::copy(fs::path(BRENMOR_SHIPPED_DATA) / "zones", dir.Path() / "zones",
            fs::copy_options::recursive);
@@ -131,13 +135,27 @@ void play(bool tls) {
 
   const fs::path session = dir.Path() / "session.log";
   const fs::path events = dir.Path() / "events.log";
+  const fs::path rooms = dir.Path() / "rooms.log";
+  const std::string gmcpScript =
+      "#variable {TELNET} {{IAC}{\\xFF}{DO}{\\xFD}{SB}{\\xFA}{SE}{\\xF0}{GMCP}{\\xC9}}\n"
+      "#event {IAC WILL GMCP} {#send {$TELNET[IAC]$TELNET[DO]$TELNET[GMCP]\\};"
+      "#send {$TELNET[IAC]$TELNET[SB]$TELNET[GMCP]Core.Supports.Set [\"Room 1\"]"
+      "$TELNET[IAC]$TELNET[SE]\\}}\n"
+      "#event {IAC SB GMCP Room.Info IAC SE} {#line log " +
+      rooms.string() +
+      " {%1}; #if {$step == 1} {#var step 2; #send {e}} "
+      "{#if {$step == 2} {#var step 3; #send {quit}}}}\n"
+      "#action {^You cannot go} {#send {u}}\n";
+  const std::string lookScript =
+      "#action {^You can see} {#if {$step == 1} {#var step 2; #send {look}} "
+      "{#if {$step == 2} {#var step 3; #send {quit}}}}\n";
   const std::string password = "tintin secret pw";
   // Each step answers what the server shows; $step keeps the game part in order.
   dir.Write(
       "play.tin",
-      "#config {log mode} {plain}\n"
-      "#var step 0\n"
-      "#event {IAC WILL ECHO} {#line log " +
+      "#config {log mode} {plain}\n" + (gmcp ? gmcpScript : std::string()) +
+          "#var step 0\n"
+          "#event {IAC WILL ECHO} {#line log " +
           events.string() +
           " {WILL ECHO}}\n"
           "#event {IAC WONT ECHO} {#line log " +
@@ -154,10 +172,8 @@ void play(bool tls) {
           "}}\n"
           "#action {Enter a name for your character} {#send {Tessa}}\n"
           "#action {to be male or female} {#send {f}}\n"
-          "#action {Select an option:} {#if {$step == 0} {#var step 1; #send {1}} {#send {0}}}\n"
-          "#action {^You can see} {#if {$step == 1} {#var step 2; #send {look}} "
-          "{#if {$step == 2} {#var step 3; #send {quit}}}}\n"
-          "#delay 50 {#end}\n" +
+          "#action {Select an option:} {#if {$step == 0} {#var step 1; #send {1}} {#send {0}}}\n" +
+          (gmcp ? std::string() : lookScript) + "#delay 50 {#end}\n" +
           std::string(tls ? "#ssl" : "#session") + " brenmor 127.0.0.1 " + std::to_string(port) +
           "\n"
           "#log overwrite " +
@@ -173,6 +189,8 @@ void play(bool tls) {
   ASSERT_TRUE(ended) << readFile(session);
 
   const std::string seen = readFile(session);
+  // A room's last line; the room moved to may have one exit ("The only exit you can see").
+  const std::string roomEnd = gmcp ? "can see" : "You can see";
   const std::vector<std::string> order = {
       "enter QUIT to\nleave the server:",
       "Enter a password to use for your account ID",
@@ -181,8 +199,8 @@ void play(bool tls) {
       "You have been saved.",
       "Welcome Tessa!",
       "1. Enter game",
-      "You can see",  // entering
-      "You can see",  // LOOK
+      roomEnd,  // entering
+      roomEnd,  // LOOK, or the room moved to
       "You have been saved.\nYou leave this world behind.",
       "Select an option:",
       "Bye bye...",
@@ -211,11 +229,35 @@ void play(bool tls) {
   EXPECT_THAT(log, HasSubstr("] client: TINTIN++\n"));
   EXPECT_THAT(log, Not(HasSubstr("127.0.0.1:" + std::to_string(port) + "->")));
   EXPECT_THAT(log, Not(HasSubstr("TLS handshake")));
+  if (!gmcp) return;
+  // Room.Info of the start, then of the room east of it, each parsed back.
+  using nlohmann::json;
+  std::vector<json> infos;
+  std::istringstream received(readFile(rooms));
+  // Each line as TinTin++ gives it: "Room.Info <json>".
+  for (std::string line; std::getline(received, line);) {
+    EXPECT_TRUE(line.starts_with("Room.Info ")) << line;
+    infos.push_back(nlohmann::json::parse(line.substr(line.find(' ') + 1), nullptr, false));
+  }
+  ASSERT_EQ(infos.size(), 2U) << readFile(rooms);
+  const std::set<std::string> starts = {"CLEARING", "GREEN", "COMMON_ROOM"};
+  ASSERT_TRUE(infos[0].is_object() && starts.contains(infos[0].value("num", "")))
+      << readFile(rooms);
+  ASSERT_TRUE(infos[1].is_object() && infos[1]["num"].is_string()) << readFile(rooms);
+  const json& exits = infos[0]["exits"];
+  EXPECT_TRUE(infos[1]["num"] == exits.value("e", "") || infos[1]["num"] == exits.value("u", ""))
+      << readFile(rooms);
+  EXPECT_TRUE(infos[1]["name"].is_string());
 }
 
 TEST(TinTinTest, ATelnetPlayerCreatesAnAccountLooksAndQuits) {
   if (!installed("tmux") || !installed("/usr/games/tt++")) GTEST_SKIP() << "tmux or tt++ missing";
   play(false);
+}
+
+TEST(TinTinTest, WithGmcpItReceivesRoomInfoAfterAMove) {
+  if (!installed("tmux") || !installed("/usr/games/tt++")) GTEST_SKIP() << "tmux or tt++ missing";
+  play(false, true);
 }
 
 TEST(TinTinTest, OverTlsTheSamePlayerCreatesAnAccountLooksAndQuits) {

@@ -396,7 +396,8 @@ TEST_F(SessionTest, EverySaltCharacterSurvivesThePlayerFile) {
   for (const std::string& salt : {alphabet, "//" + alphabet, "%%" + alphabet, alphabet + ":",
                                   std::string(100, '~') + alphabet}) {
     const std::string account = "salt account " + std::to_string(++n);
-    attr::Account record{FileIdentifier(account), Base64URL(DigestOf(salt, password)), salt, {}};
+    attr::Account record{
+        FileIdentifier(account), Base64URL(DigestOf(salt, password)), salt, {}, {}};
     const attr::ThingPtr bob = attr::Thing::New({attr::NewName("Bob")});
     const recordjar::Jar jar{record.Marshal(), bob->Marshal()};
     bob->Free();

@@ -39,6 +39,7 @@
 
 #include "answers.h"
 #include "histogram.h"
+#include "protocols.h"
 #include "scanner.h"
 
 namespace loadgen {
@@ -136,8 +137,12 @@ struct Counters {
   std::uint64_t disconnects = 0;
   std::uint64_t busy = 0;
   std::uint64_t slowDisconnects = 0;
+  std::uint64_t bytesReceived = 0;  // in the measured window, as they came off the wire
+  std::uint64_t bytesInflated = 0;  // the same, once inflated (--mccp)
 
   void Add(const Counters& o) {
+    bytesReceived += o.bytesReceived;
+    bytesInflated += o.bytesInflated;
     connected += o.connected;
     connectErrors += o.connectErrors;
     logins += o.logins;
@@ -211,8 +216,10 @@ struct Conn {
   boost::system::error_code lastError;
   std::uint32_t mixAt = 0;
   Answers answers;
-  std::uint64_t unread = 0;  // commands a slow reader has sent
-  std::string line;          // the command being sent
+  std::uint64_t unread = 0;            // commands a slow reader has sent
+  std::string line;                    // the command being sent
+  std::unique_ptr<Inflater> inflater;  // with --mccp
+  std::string inflated;                // what the last read meant
 };
 
 struct Worker {
@@ -355,15 +362,28 @@ awaitable<int> readPrompts(Conn& c) {
       continue;
     }
     if (ec) break;
+    std::span<const char> data(buf, got);
+    if (c.inflater != nullptr) {
+      c.inflated.clear();
+      if (!c.inflater->Unpack(data, c.inflated)) {
+        ec = boost::asio::error::invalid_argument;
+        break;
+      }
+      data = c.inflated;
+    }
+    if (c.matching && within(now(), c.w.measureStart, c.w.measureEnd)) {
+      c.w.n.bytesReceived += got;
+      c.w.n.bytesInflated += data.size();
+    }
     if (c.matching) {
       const std::int64_t at = now();
       if (!c.w.run.opt.delayedAck) acknowledgeAtOnce(c);
-      c.scan.Scan({buf, got}, nullptr, [&c, &prompts, at](const Delivery& d) {
+      c.scan.Scan(data, nullptr, [&c, &prompts, at](const Delivery& d) {
         ++prompts;
         receive(c, d, at);
       });
     } else {
-      prompts += c.scan.Feed({buf, got}, c.collect ? &c.text : nullptr);
+      prompts += c.scan.Feed(data, c.collect ? &c.text : nullptr);
     }
     // A full buffer may have left more behind.
     readable = got == readRoom;
@@ -591,6 +611,14 @@ awaitable<bool> arrive(Conn& c) {
   const std::int64_t begin = now();
   const bool connected = co_await connect(c);
   if (!connected) co_return false;
+  if (const std::string telnet = Negotiation(w.run.opt); !telnet.empty()) {
+    if (w.run.opt.mccp) c.inflater = std::make_unique<Inflater>();
+    if (!co_await sendLine(c, telnet)) {
+      failure(c);
+      closeConn(c);
+      co_return false;
+    }
+  }
   if (w.run.mode != Mode::raw) {
     Said said = co_await logIn(c, accountFor(c, 0));
     if (said == Said::goal) {
@@ -1143,6 +1171,18 @@ int RunClient(const Options& opt) {
   put("send_lag_p99_us", micros(static_cast<double>(lag.Quantile(0.99)), lagged));
   put("send_lag_max_us", micros(static_cast<double>(lag.Max()), lagged));
   put("sends_skipped", n.skipped);
+  put("protocols", std::string(opt.gmcp && opt.mccp ? "gmcp,mccp"
+                               : opt.gmcp           ? "gmcp"
+                               : opt.mccp           ? "mccp"
+                                                    : "none"));
+  put("bytes_per_command",
+      n.completed > 0
+          ? fixed(static_cast<double>(n.bytesReceived) / static_cast<double>(n.completed), 1)
+          : std::string("n/a"));
+  put("inflated_bytes_per_command",
+      n.completed > 0 && opt.mccp
+          ? fixed(static_cast<double>(n.bytesInflated) / static_cast<double>(n.completed), 1)
+          : std::string("n/a"));
   put("unsolicited_deliveries", n.unsolicited);
   put("answers_without_token", n.withoutToken);
   put("timeouts", n.timeouts);

@@ -57,6 +57,11 @@ What the players do
                         up; they are closed at the end and not measured
   --slow-rate R         commands per second of each slow reader (default 100)
 
+Telnet protocols (a server with Server.Telnet)
+  --gmcp                agree to GMCP at connect and ask for Char, Room and Comm.Channel
+  --mccp                ask for MCCP2 compression and inflate what arrives; bytes_per_command
+                        then counts the compressed bytes
+
 Other modes
   --logins-only         measure logins only: every connection, over and over, connects, logs
                         in or creates an account, answers the menu with 0 and waits until the
@@ -184,10 +189,15 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& out) {
        }},
   };
   const std::map<std::string_view, bool*> flags = {
-      {"--poisson", &out.poisson},        {"--closed-loop", &out.closedLoop},
-      {"--delayed-ack", &out.delayedAck}, {"--raw", &out.raw},
-      {"--logins-only", &out.loginsOnly}, {"--help", &out.help},
+      {"--poisson", &out.poisson},
+      {"--closed-loop", &out.closedLoop},
+      {"--delayed-ack", &out.delayedAck},
+      {"--raw", &out.raw},
+      {"--logins-only", &out.loginsOnly},
+      {"--help", &out.help},
       {"--self-test", &out.selfTest},
+      {"--gmcp", &out.gmcp},
+      {"--mccp", &out.mccp},
   };
 
   for (int i = 1; i < argc; ++i) {

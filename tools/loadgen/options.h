@@ -35,6 +35,8 @@ struct Options {
   std::optional<std::uint16_t> echoPort;
   bool help = false;
   bool selfTest = false;
+  bool gmcp = false;  // agree to GMCP and ask for its packages (protocols.h)
+  bool mccp = false;  // ask for compression and inflate what arrives
 };
 
 // Reads the arguments into `out`; answers the problem with them, if any.

@@ -6,6 +6,7 @@
 #include "attr/description.h"
 #include "attr/exits.h"
 #include "attr/name.h"
+#include "cmd/handlers/gmcp_data.h"
 #include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "has/inventory.h"
@@ -52,6 +53,7 @@ void look::process(state& s) {
   }
   if (message::Len(out) != before) message::Send(out, "");
   message::Send(out, "\033[36m", attr::FindExits(*location).List());
+  SendRoomInfo(*s.actor, *location);
 
   message::SendInfo(s.msg.Observer, text::TitleFirst(attr::FindName(*s.actor).NameText("Someone")),
                     " starts looking around.");

@@ -4,6 +4,7 @@
 
 #include "attr/name.h"
 #include "cmd/handlers/earshot.h"
+#include "cmd/handlers/gmcp_data.h"
 #include "cmd/handlers/refusals.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
@@ -24,9 +25,10 @@ void say::process(state& s) {
   for (const attr::ThingPtr& player : s.where->Players()) anybody = anybody || player != s.actor;
   const std::string said = Joined(s.input);
   if (anybody) {
+    const std::string talker = text::TitleFirst(attr::FindName(*s.actor).TheName("Someone"));
     message::SendGood(out, "You say: ", said);
-    message::SendInfo(s.msg.Observer, text::TitleFirst(attr::FindName(*s.actor).TheName("Someone")),
-                      " says: ", said);
+    message::SendInfo(s.msg.Observer, talker, " says: ", said);
+    ChannelText(channelSay, talker, said).ToPlayersIn(*s.where, nullptr);
   } else {
     message::SendInfo(out, "Talking to yourself again?");
   }

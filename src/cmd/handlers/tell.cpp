@@ -5,6 +5,7 @@
 #include "attr/name.h"
 #include "cmd/handlers/addressee.h"
 #include "cmd/handlers/earshot.h"
+#include "cmd/handlers/gmcp_data.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 #include "text/util.h"
@@ -42,6 +43,7 @@ void tell::process(state& s) {
   message::SendGood(out, "You say to ", them, ": ", said);
   message::SendInfo(s.msg.Participant.get(), actor, " says to you: ", said);
   message::SendInfo(s.msg.Observer, actor, " says to ", them, ": ", said);
+  ChannelText(channelTell, actor, said).ToPlayersIn(*s.where, nullptr);
   Hearing(s, rings[1]).SendInfo("You hear talking nearby.");
   s.ok = true;
 }

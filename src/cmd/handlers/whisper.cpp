@@ -4,6 +4,7 @@
 
 #include "attr/name.h"
 #include "cmd/handlers/addressee.h"
+#include "cmd/handlers/gmcp_data.h"
 #include "cmd/state.h"
 #include "message/buffer.h"
 #include "text/util.h"
@@ -32,6 +33,9 @@ void whisper::process(state& s) {
   message::SendGood(out, "You whisper to ", them, ": ", said);
   message::SendInfo(s.msg.Participant.get(), actor, " whispers to you: ", said);
   message::SendInfo(s.msg.Observer, actor, " whispers something to ", them, ".");
+  ChannelText whispered(channelWhisper, actor, said);
+  whispered.To(*s.actor);
+  whispered.To(*listener);
   s.ok = true;
 }
 

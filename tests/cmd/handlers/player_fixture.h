@@ -41,7 +41,7 @@ class PlayerFileTest : public ::testing::Test {
     std::filesystem::create_directories(players);
     config::Server.DataDir = dir.Path().string();
     attr::RegisterKinds();
-    attr::FindPlayer(*bob).SetAccountRecord({account, "digest", "salt", {}});
+    attr::FindPlayer(*bob).SetAccountRecord({account, "digest", "salt", {}, {}});
     // Health that never ticks: no test waits for regeneration.
     const auto frozen = [] { return std::chrono::system_clock::time_point(std::chrono::hours(1)); };
     bob->Add({attr::NewPlayerBody(), attr::NewHealth(30, 30, 2, std::chrono::seconds(10), frozen)});

@@ -256,7 +256,7 @@ TEST_F(SaveTest, TheRecordsTakenLaterWinWhicheverWriteRunsLast) {
 TEST_F(SaveTest, AnAccountThatNamesNoFileIsNotWritten) {
   for (const std::string bad : {"", "../../outside", "0123456789ABCDEF0123456789ABCDEF",
                                 "0123456789abcdef0123456789abcde/"}) {
-    attr::FindPlayer(*bob).SetAccountRecord({bad, "digest", "salt", {}});
+    attr::FindPlayer(*bob).SetAccountRecord({bad, "digest", "salt", {}, {}});
     log.Clear();
     World::Parse(bob, "save");
     EXPECT_EQ(world.Output(bob), failed) << bad;
