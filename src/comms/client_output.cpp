@@ -6,8 +6,8 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "comms/web_wire.h"
 #include "comms/colour.h"
+#include "comms/web_wire.h"
 #include "text/fold.h"
 
 namespace comms {

@@ -29,11 +29,11 @@
 
 #include "comms/client.h"
 #include "comms/context.h"
+#include "comms/handover.h"
+#include "comms/handover_out.h"
 #include "comms/http_session.h"
 #include "comms/http_site.h"
 #include "comms/metrics.h"
-#include "comms/handover.h"
-#include "comms/handover_out.h"
 #include "comms/quota.h"
 #include "comms/server_tuning.h"
 #include "comms/status.h"
