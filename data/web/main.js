@@ -30,8 +30,15 @@ function field() {
   return password.hidden ? input : password;
 }
 
-function show(text) {
+// Runs `change`, which may add text or resize the output area (the exits' buttons, the
+// health bar), and keeps the newest line in sight if it was in sight before.
+function keepingBottom(change) {
   const atBottom = output.scrollHeight - output.scrollTop - output.clientHeight < 40;
+  change();
+  if (atBottom) output.scrollTop = output.scrollHeight;
+}
+
+function show(text) {
   const piece = document.createElement('span');
   piece.append(ansi.render(text));
   output.append(piece);
@@ -43,7 +50,6 @@ function show(text) {
     old.remove();
     lines -= k;
   }
-  if (atBottom) output.scrollTop = output.scrollHeight;
   if (!roomData) readRoom(text);
 }
 
@@ -137,9 +143,11 @@ function connect() {
     } catch {
       return;
     }
-    if (typeof m.text === 'string') show(m.text);
-    else if (typeof m.echo === 'boolean') setEcho(m.echo);
-    else if (typeof m.gmcp === 'string') onData(m.gmcp, m.data);
+    keepingBottom(() => {
+      if (typeof m.text === 'string') show(m.text);
+      else if (typeof m.echo === 'boolean') setEcho(m.echo);
+      else if (typeof m.gmcp === 'string') onData(m.gmcp, m.data);
+    });
   });
   socket.addEventListener('close', () => {
     socket = null;
