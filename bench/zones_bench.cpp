@@ -6,6 +6,10 @@
 // zones_bench real [ZONES]: the world shaped like a converted one (GenerateRealWorld, 50
 // zones of 254 locations by default), whose resident memory over the empty server and boot
 // time are the figures to compare with the server it comes from.
+//
+// With ZONES_BENCH_KINDS set it also counts the attribute kinds of the world's dump lines
+// (what the memory is made of); with ZONES_BENCH_EXIT set it leaves right after the first
+// load, so that a heap profiler (heaptrack) reports the loaded world as what was not freed.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -17,12 +21,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "attr/kinds.h"
 #include "attr/schedule.h"
+#include "attr/thing.h"
 #include "event/clock.h"
 #include "event/queue.h"
 #include "log/log.h"
@@ -121,6 +128,21 @@ int main(int argc, char** argv) {
   std::printf(
       "pending events: %zu (expected %zu actions + %zu resumed resets); threads %zu -> %zu\n",
       queue.Pending(), generated.actions, generated.resumedResets, threadsBefore, threadCount());
+
+  if (std::getenv("ZONES_BENCH_KINDS") != nullptr) {
+    std::map<std::string, std::size_t> kinds;
+    const std::regex kind(R"((attr::[A-Za-z]+))");
+    logging::SetSink([&](std::string_view line, std::size_t) {
+      const std::string text(line);
+      for (std::sregex_iterator it(text.begin(), text.end(), kind), end; it != end; ++it)
+        ++kinds[(*it)[1].str()];
+    });
+    for (const auto& [ref, z] : world->zones)
+      for (const auto& [lr, location] : z.locations) location.thing->DumpToLog("kinds");
+    logging::SetSink([](std::string_view, std::size_t) {});
+    for (const auto& [name, n] : kinds) std::printf("%-24s %8zu\n", name.c_str(), n);
+  }
+  if (std::getenv("ZONES_BENCH_EXIT") != nullptr) std::exit(0);
 
   start = steady::now();
   world.reset();
