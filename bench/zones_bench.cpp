@@ -10,6 +10,8 @@
 // With ZONES_BENCH_KINDS set it also counts the attribute kinds of the world's dump lines
 // (what the memory is made of); with ZONES_BENCH_EXIT set it leaves right after the first
 // load, so that a heap profiler (heaptrack) reports the loaded world as what was not freed.
+// ZONES_BENCH_DUMP=FILE writes the world's dumps and saves to FILE instead of measuring (the
+// world of ZONES_BENCH_DATA=DIR if given), for comparing two builds.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -73,6 +76,27 @@ std::size_t readJars(const std::filesystem::path& dir) {
   return records;
 }
 
+// Every location's dump and the saved record of it and of each Thing inside, in the order
+// the zones and their locations were read: what two builds must write alike.
+void writeDumpsAndSaves(const zones::World& world, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  logging::SetSink([&](std::string_view line, std::size_t prefix) { out << line.substr(prefix); });
+  std::function<void(const attr::Thing&)> save = [&](const attr::Thing& thing) {
+    out << "%%\n";
+    for (const auto& field : thing.Marshal()) out << field.name << ": " << field.value << "\n";
+    for (const attr::ThingPtr& inside : attr::FindInventory(thing).Everything()) save(*inside);
+  };
+  for (const std::string& zoneRef : world.loadOrder) {
+    const zones::zone& z = world.zones.at(zoneRef);
+    for (const std::string& ref : z.locationOrder) {
+      const attr::Thing& location = *z.locations.at(ref).thing;
+      location.DumpToLog("dump");
+      save(location);
+    }
+  }
+  logging::SetSink([](std::string_view, std::size_t) {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +109,14 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("zones_bench." + std::to_string(getpid()));
   const bench::GeneratedWorld generated =
       real ? bench::GenerateRealWorld(dir, zoneCount) : bench::GenerateWorld(dir, zoneCount, side);
+  if (const char* dump = std::getenv("ZONES_BENCH_DUMP"); dump != nullptr) {
+    const char* data = std::getenv("ZONES_BENCH_DATA");
+    attr::RegisterKinds();
+    logging::SetSink([](std::string_view, std::size_t) {});
+    writeDumpsAndSaves(*zones::LoadFrom(data != nullptr ? std::filesystem::path(data) : dir), dump);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
 
   logging::SetSink([](std::string_view, std::size_t) {});
   attr::RegisterKinds();
