@@ -145,6 +145,24 @@ has::Inventory* Exits::LeadsTo(Direction direction) const {
 void Exits::Link(Direction direction, has::Inventory* to) {
   if (!Found() || !valid(direction)) return;
   const threads::MutexLock lock(mu_);
+  linkLocked(direction, to);
+}
+
+void Exits::linkLocked(Direction direction, has::Inventory* to) {
+  // Linking the world's locations one exit at a time: a slot replaced or added in place is
+  // changed where it is; anything else rebuilds the slots.
+  const unsigned bit = 1U << direction;
+  const bool leads = (leads_ & bit) != 0;
+  const auto at = static_cast<std::size_t>(std::popcount(leads_ & (bit - 1)));
+  const auto count = static_cast<std::size_t>(std::popcount(leads_));
+  if (!spilledLocked() && to != nullptr && (leads || count < inPlace)) {
+    if (!leads) {
+      for (std::size_t i = count; i > at; --i) store_.near[i] = store_.near[i - 1];
+      leads_ = static_cast<std::uint16_t>(leads_ | bit);
+    }
+    store_.near[at] = to;
+    return;
+  }
   Slots all = slotsLocked();
   all[direction] = to;
   storeLocked(all);

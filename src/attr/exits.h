@@ -77,6 +77,7 @@ class Exits final : public Kind<has::Exits> {
   Slots slotsLocked() const REQUIRES_SHARED(mu_);
   // Keeps `slots` in place or on the heap, whichever their number needs.
   void storeLocked(const Slots& slots) REQUIRES(mu_);
+  void linkLocked(Direction direction, has::Inventory* to) REQUIRES(mu_);
   bool spilledLocked() const REQUIRES_SHARED(mu_);
 
   std::uint16_t leads_ GUARDED_BY(mu_) = 0;  // a bit for each direction that leads somewhere

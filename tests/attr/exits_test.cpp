@@ -261,6 +261,12 @@ TEST(ExitsTest, SlotsKeepTheirDestinationsAsTheNumberOfExitsGrowsAndShrinks) {
     check(*std::dynamic_pointer_cast<has::Exits>(here.exits().Copy()));
   }
   EXPECT_TRUE(here.exits().Surrounding().empty());
+  here.exits().Link(South, around[South].inventory);
+  here.exits().Link(North, around[North].inventory);
+  here.exits().Link(North, around[9].inventory);
+  expected[South] = around[South].inventory;
+  expected[North] = around[9].inventory;
+  check(here.exits());
   // A full location freed, and one dropped while full, leave nothing behind (ASan).
   for (std::size_t d = 0; d < exitCount; ++d) {
     here.exits().Link(static_cast<Direction>(d), around[d].inventory);
