@@ -6,6 +6,12 @@
 // zones_bench real [ZONES]: the world shaped like a converted one (GenerateRealWorld, 50
 // zones of 254 locations by default), whose resident memory over the empty server and boot
 // time are the figures to compare with the server it comes from.
+//
+// With ZONES_BENCH_KINDS set it also counts the attribute kinds of the world's dump lines
+// (what the memory is made of); with ZONES_BENCH_EXIT set it leaves right after the first
+// load, so that a heap profiler (heaptrack) reports the loaded world as what was not freed.
+// ZONES_BENCH_DUMP=FILE writes the world's dumps and saves to FILE instead of measuring (the
+// world of ZONES_BENCH_DATA=DIR if given), for comparing two builds.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -16,13 +22,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "attr/kinds.h"
 #include "attr/schedule.h"
+#include "attr/thing.h"
 #include "event/clock.h"
 #include "event/queue.h"
 #include "log/log.h"
@@ -66,6 +76,27 @@ std::size_t readJars(const std::filesystem::path& dir) {
   return records;
 }
 
+// Every location's dump and the saved record of it and of each Thing inside, in the order
+// the zones and their locations were read: what two builds must write alike.
+void writeDumpsAndSaves(const zones::World& world, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  logging::SetSink([&](std::string_view line, std::size_t prefix) { out << line.substr(prefix); });
+  std::function<void(const attr::Thing&)> save = [&](const attr::Thing& thing) {
+    out << "%%\n";
+    for (const auto& field : thing.Marshal()) out << field.name << ": " << field.value << "\n";
+    for (const attr::ThingPtr& inside : attr::FindInventory(thing).Everything()) save(*inside);
+  };
+  for (const std::string& zoneRef : world.loadOrder) {
+    const zones::zone& z = world.zones.at(zoneRef);
+    for (const std::string& ref : z.locationOrder) {
+      const attr::Thing& location = *z.locations.at(ref).thing;
+      location.DumpToLog("dump");
+      save(location);
+    }
+  }
+  logging::SetSink([](std::string_view, std::size_t) {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +109,14 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("zones_bench." + std::to_string(getpid()));
   const bench::GeneratedWorld generated =
       real ? bench::GenerateRealWorld(dir, zoneCount) : bench::GenerateWorld(dir, zoneCount, side);
+  if (const char* dump = std::getenv("ZONES_BENCH_DUMP"); dump != nullptr) {
+    const char* data = std::getenv("ZONES_BENCH_DATA");
+    attr::RegisterKinds();
+    logging::SetSink([](std::string_view, std::size_t) {});
+    writeDumpsAndSaves(*zones::LoadFrom(data != nullptr ? std::filesystem::path(data) : dir), dump);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
 
   logging::SetSink([](std::string_view, std::size_t) {});
   attr::RegisterKinds();
@@ -121,6 +160,21 @@ int main(int argc, char** argv) {
   std::printf(
       "pending events: %zu (expected %zu actions + %zu resumed resets); threads %zu -> %zu\n",
       queue.Pending(), generated.actions, generated.resumedResets, threadsBefore, threadCount());
+
+  if (std::getenv("ZONES_BENCH_KINDS") != nullptr) {
+    std::map<std::string, std::size_t> kinds;
+    const std::regex kind(R"((attr::[A-Za-z]+))");
+    logging::SetSink([&](std::string_view line, std::size_t) {
+      const std::string text(line);
+      for (std::sregex_iterator it(text.begin(), text.end(), kind), end; it != end; ++it)
+        ++kinds[(*it)[1].str()];
+    });
+    for (const auto& [ref, z] : world->zones)
+      for (const auto& [lr, location] : z.locations) location.thing->DumpToLog("kinds");
+    logging::SetSink([](std::string_view, std::size_t) {});
+    for (const auto& [name, n] : kinds) std::printf("%-24s %8zu\n", name.c_str(), n);
+  }
+  if (std::getenv("ZONES_BENCH_EXIT") != nullptr) std::exit(0);
 
   start = steady::now();
   world.reset();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -56,11 +57,56 @@ Exits::Exits() : Kind(false) {}
 
 Exits::Exits(AbsentTag) : Kind(true) {}
 
+Exits::~Exits() {
+  // Nobody else can reach an attribute being destroyed.
+  if (std::popcount(leads_) > static_cast<int>(inPlace)) delete store_.all;
+}
+
+bool Exits::spilledLocked() const {
+  return std::popcount(leads_) > static_cast<int>(inPlace);
+}
+
 Exits::Slots Exits::slots() const {
   // The absent object is shared by every lookup: its mutex would be one hot cache line.
   if (!Found()) return {};
   const threads::ReaderLock lock(mu_);
-  return exits_;
+  return slotsLocked();
+}
+
+Exits::Slots Exits::slotsLocked() const {
+  if (spilledLocked()) return *store_.all;
+  Slots all{};
+  std::size_t next = 0;
+  for (std::size_t d = 0; d < exitCount; ++d) {
+    if ((leads_ & (1U << d)) != 0) all[d] = store_.near[next++];
+  }
+  return all;
+}
+
+void Exits::storeLocked(const Slots& slots) {
+  std::uint16_t leads = 0;
+  for (std::size_t d = 0; d < exitCount; ++d) {
+    if (slots[d] != nullptr) leads = static_cast<std::uint16_t>(leads | (1U << d));
+  }
+  const bool spill = std::popcount(leads) > static_cast<int>(inPlace);
+  if (spilledLocked()) {
+    if (spill) {
+      *store_.all = slots;
+      leads_ = leads;
+      return;
+    }
+    delete store_.all;
+  } else if (spill) {
+    store_.all = new Slots(slots);
+    leads_ = leads;
+    return;
+  }
+  store_.near = {};
+  std::size_t next = 0;
+  for (has::Inventory* to : slots) {
+    if (to != nullptr) store_.near[next++] = to;
+  }
+  leads_ = leads;
 }
 
 void Exits::AutoLink(Direction direction, has::Inventory* to) {
@@ -79,7 +125,9 @@ void Exits::AutoUnlink(Direction direction) {
   has::Inventory* to = nullptr;
   {
     const threads::MutexLock lock(mu_);
-    to = std::exchange(exits_[direction], nullptr);
+    Slots all = slotsLocked();
+    to = std::exchange(all[direction], nullptr);
+    storeLocked(all);
   }
   // Our lock is released first: the far side's Exits takes its own.
   if (to != nullptr) exitsOf(*to).Unlink(Return(direction));
@@ -87,14 +135,37 @@ void Exits::AutoUnlink(Direction direction) {
 
 has::Inventory* Exits::LeadsTo(Direction direction) const {
   if (!Found() || !valid(direction)) return nullptr;
+  const unsigned bit = 1U << direction;
   const threads::ReaderLock lock(mu_);
-  return exits_[direction];
+  if ((leads_ & bit) == 0) return nullptr;
+  if (spilledLocked()) return (*store_.all)[direction];
+  return store_.near[static_cast<std::size_t>(std::popcount(leads_ & (bit - 1)))];
 }
 
 void Exits::Link(Direction direction, has::Inventory* to) {
   if (!Found() || !valid(direction)) return;
   const threads::MutexLock lock(mu_);
-  exits_[direction] = to;
+  linkLocked(direction, to);
+}
+
+void Exits::linkLocked(Direction direction, has::Inventory* to) {
+  // Linking the world's locations one exit at a time: a slot replaced or added in place is
+  // changed where it is; anything else rebuilds the slots.
+  const unsigned bit = 1U << direction;
+  const bool leads = (leads_ & bit) != 0;
+  const auto at = static_cast<std::size_t>(std::popcount(leads_ & (bit - 1)));
+  const auto count = static_cast<std::size_t>(std::popcount(leads_));
+  if (!spilledLocked() && to != nullptr && (leads || count < inPlace)) {
+    if (!leads) {
+      for (std::size_t i = count; i > at; --i) store_.near[i] = store_.near[i - 1];
+      leads_ = static_cast<std::uint16_t>(leads_ | bit);
+    }
+    store_.near[at] = to;
+    return;
+  }
+  Slots all = slotsLocked();
+  all[direction] = to;
+  storeLocked(all);
 }
 
 std::string Exits::List() const {
@@ -165,7 +236,7 @@ has::AttributePtr Exits::Copy() const {
   const Slots mine = slots();
   // Nobody else can see the copy yet; the lock costs nothing and keeps the rule simple.
   const threads::MutexLock lock(copy->mu_);
-  copy->exits_ = mine;
+  copy->storeLocked(mine);
   return copy;
 }
 
@@ -190,7 +261,7 @@ void Exits::Free() {
   if (!Found()) return;
   {
     const threads::MutexLock lock(mu_);
-    exits_.fill(nullptr);
+    storeLocked({});
   }
   Attribute::Free();
 }

@@ -6,11 +6,16 @@
 // owned by the zone tables and live as long as the world; Free empties the slots before a
 // location goes. An inventory's location is its Parent().
 //
+// Storage: most locations have two to four exits, so the slots that lead somewhere are kept
+// in place, in direction order, up to four; a location with more keeps all ten on the heap.
+// 80 bytes a location instead of 120.
+//
 // Thread-safety: the slots are guarded by `mu_`. They are set while the world is built and
 // only read afterwards, by commands holding the locks of the locations involved. The
 // absent Exits is one immortal object that takes no lock and links nothing.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +39,7 @@ class Exits final : public Kind<has::Exits> {
   static Exits& Absent();
   // All ten slots empty.
   Exits();
+  ~Exits() override;
 
   // has::Exits
   void AutoLink(Direction direction, has::Inventory* to) override;
@@ -66,9 +72,21 @@ class Exits final : public Kind<has::Exits> {
   explicit Exits(AbsentTag);
 
   using Slots = std::array<has::Inventory*, exitCount>;
+  static constexpr std::size_t inPlace = 4;
   Slots slots() const;
+  Slots slotsLocked() const REQUIRES_SHARED(mu_);
+  // Keeps `slots` in place or on the heap, whichever their number needs.
+  void storeLocked(const Slots& slots) REQUIRES(mu_);
+  void linkLocked(Direction direction, has::Inventory* to) REQUIRES(mu_);
+  bool spilledLocked() const REQUIRES_SHARED(mu_);
 
-  Slots exits_ GUARDED_BY(mu_){};  // not owning
+  std::uint16_t leads_ GUARDED_BY(mu_) = 0;  // a bit for each direction that leads somewhere
+  // Not owning: the slots that lead somewhere in direction order while there are at most
+  // `inPlace` of them, otherwise all ten on the heap (owned).
+  union Store {
+    std::array<has::Inventory*, inPlace> near;
+    Slots* all;
+  } store_ GUARDED_BY(mu_){.near = {}};
 };
 
 std::shared_ptr<Exits> NewExits();

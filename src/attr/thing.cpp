@@ -41,11 +41,6 @@ has::Inventory* inventoryOf(const Thing& thing) {
 
 Thing::Thing(Key, std::uint64_t uid) : uid_(uid + 1) {}
 
-const std::string& Thing::noRef() {
-  static const std::string none;
-  return none;
-}
-
 ThingPtr Thing::New(std::vector<AttributePtr> attributes) {
   auto thing = std::make_shared<Thing>(Key{}, internal::NextUIDNumber());
   thing->Add(std::move(attributes));
@@ -113,7 +108,7 @@ void Thing::unmarshalField(std::int64_t recordNumber, std::string_view name,
                            std::string_view value) {
   if (internal::IgnoredField(name)) return;
   if (name == "REF") {
-    ref_ = std::make_shared<const std::string>(recordjar::decode::Keyword(value));
+    ref_ = internal::SharedText(recordjar::decode::Keyword(value));
     return;
   }
   const has::Attribute* prototype = internal::Marshaler(name);

@@ -27,6 +27,7 @@
 
 #include "attr/attribute.h"
 #include "attr/internal/packed_list.h"
+#include "attr/internal/shared_text.h"
 #include "attr/internal/spin_shared_mutex.h"
 #include "log/log.h"
 #include "recordjar/record.h"
@@ -131,7 +132,7 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // The UID as a number: its counter value + 1, or 0 for none. Cheaper than UID for
   // comparing.
   std::uint64_t UIDKey() const noexcept { return uid_.load(std::memory_order_relaxed); }
-  const std::string& Ref() const { return ref_ ? *ref_ : noRef(); }
+  std::string_view Ref() const noexcept { return ref_.View(); }
   // "0x... attr::Thing - uid: #UID-..." : how log lines name a Thing.
   std::string String() const;
 
@@ -177,8 +178,6 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // Collectable, with the list already locked.
   bool collectableLocked() const REQUIRES_SHARED(mu_);
 
-  static const std::string& noRef();
-
   // Small, as a world holds a million Things: held only for a few reads or writes of the list
   // and never across a call that can wait. The two flags share its word.
   mutable internal::SpinSharedMutex mu_;
@@ -187,10 +186,11 @@ class Thing : public std::enable_shared_from_this<Thing> {
   // The UID's counter value plus one; 0 for none. Atomic, as attributes ask their parent's
   // UID from SetParent while Add or Remove hold mu_; changed only by NotUnique, under mu_.
   std::atomic<std::uint64_t> uid_;
-  // Set while the Thing is built, then constant; shared with the copies made of it.
-  std::shared_ptr<const std::string> ref_;
-  // 16 bytes, not a vector's 24: a Thing of the world costs 96 bytes with its control block,
-  // not 112.
+  // Set while the Thing is built, then constant; shared with the copies made of it. 8 bytes
+  // and one small block, not a shared_ptr's 16 and a string with its control block.
+  internal::SharedText ref_;
+  // 16 bytes, not a vector's 24: with the ref in 8, a Thing of the world costs 80 bytes with
+  // its control block.
   internal::PackedList<AttributePtr> attributes_ GUARDED_BY(mu_);
   // The union of the attributes' capabilities: written under mu_ with the list, read without.
   std::atomic<has::Capabilities> offered_{0};

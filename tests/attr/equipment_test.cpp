@@ -231,7 +231,7 @@ class LoadHookTest : public ::testing::Test {
     std::vector<std::string> out;
     for (const ThingPtr& item : FindInventory(*owner).Contents()) {
       const std::string_view usage = FindBody(*owner).Usage(*item);
-      if (!usage.empty()) out.push_back(item->Ref() + ":" + std::string(usage));
+      if (!usage.empty()) out.push_back(std::string(item->Ref()) + ":" + std::string(usage));
     }
     return out;
   }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -227,6 +228,52 @@ TEST(ExitsTest, WithinGoesRingByRing) {
   right.exits().AutoLink(Southwest, bottom.inventory);
   EXPECT_EQ(names(Exits::Absent().Within(2, *top.inventory)),
             (Rings{{"top"}, {"right", "left"}, {"bottom", "bottom"}}));
+}
+
+// Up to four exits are kept in place and more on the heap: every way a location's number of
+// exits crosses that line keeps each slot leading where it was linked, copies included.
+TEST(ExitsTest, SlotsKeepTheirDestinationsAsTheNumberOfExitsGrowsAndShrinks) {
+  const Location here = location("here");
+  std::vector<Location> around;
+  for (std::size_t d = 0; d < exitCount; ++d) around.push_back(location("to" + std::to_string(d)));
+  std::array<has::Inventory*, exitCount> expected{};
+  auto check = [&](const has::Exits& exits) {
+    for (std::size_t d = 0; d < exitCount; ++d) {
+      EXPECT_EQ(exits.LeadsTo(static_cast<Direction>(d)), expected[d]) << "direction " << d;
+    }
+  };
+  // Linked out of order, past four and back: every count from one to ten and down to none.
+  const std::array<std::size_t, exitCount> order{9, 0, 5, 2, 7, 1, 8, 3, 6, 4};
+  for (const std::size_t d : order) {
+    here.exits().Link(static_cast<Direction>(d), around[d].inventory);
+    expected[d] = around[d].inventory;
+    check(here.exits());
+    check(*std::dynamic_pointer_cast<has::Exits>(here.exits().Copy()));
+  }
+  // A slot relinked elsewhere while spilled and while in place.
+  here.exits().Link(North, around[9].inventory);
+  expected[North] = around[9].inventory;
+  check(here.exits());
+  for (const std::size_t d : order) {
+    here.exits().Unlink(static_cast<Direction>(d));
+    expected[d] = nullptr;
+    check(here.exits());
+    check(*std::dynamic_pointer_cast<has::Exits>(here.exits().Copy()));
+  }
+  EXPECT_TRUE(here.exits().Surrounding().empty());
+  here.exits().Link(South, around[South].inventory);
+  here.exits().Link(North, around[North].inventory);
+  here.exits().Link(North, around[9].inventory);
+  expected[South] = around[South].inventory;
+  expected[North] = around[9].inventory;
+  check(here.exits());
+  // A full location freed, and one dropped while full, leave nothing behind (ASan).
+  for (std::size_t d = 0; d < exitCount; ++d) {
+    here.exits().Link(static_cast<Direction>(d), around[d].inventory);
+  }
+  const auto full = here.exits().Copy();
+  here.thing->Free();
+  EXPECT_EQ(here.exits().LeadsTo(North), nullptr);
 }
 
 TEST(ExitsTest, CopyLeadsWhereTheSourceDoesAndFreeEmptiesTheSlots) {
