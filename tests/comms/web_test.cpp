@@ -281,9 +281,13 @@ TEST_F(WebTest, AFullServerTellsAWebPlayerSoAndCloses) {
   // The lease came back: another player gets in once the first has gone.
   first->Line("quit");  // at the account prompt, QUIT leaves the server
   EXPECT_THAT(first->UntilClosed(), HasSubstr("Bye bye..."));
-  ASSERT_TRUE(Eventually([&] { return WebPeer(WebPort()).Open(); }));
-  auto third = std::make_unique<WebPeer>(WebPort());
-  EXPECT_THAT(third->UntilPrompt(), HasSubstr("Hello there."));
+  // The first's lease comes back only once its close is done, so the third may have to try
+  // again; a try that gets in keeps its lease.
+  std::unique_ptr<WebPeer> third;
+  EXPECT_TRUE(Eventually([&] {
+    third = std::make_unique<WebPeer>(WebPort());
+    return third->Open() && third->UntilPrompt().find("Hello there.") != std::string::npos;
+  }));
 }
 
 TEST_F(WebTest, AnIdleWebPlayerIsTimedOutWithTheFarewells) {
