@@ -216,6 +216,7 @@ struct Conn {
   std::string line;              // the command being sent
   std::unique_ptr<WebLink> web;  // with --web, over `sock`
   std::string webBytes;          // what the last frame amounts to over telnet
+  bool waking = false;           // the writer's last line is on its way: nobody else writes
 };
 
 struct Worker {
@@ -747,7 +748,9 @@ awaitable<void> writer(Conn& c) {
     // A WebSocket whose read is cancelled is done for, so the reader is woken by the prompt
     // that answers an empty line instead (after the measured time: it counts nowhere).
     if (c.closing || c.failed || c.timedOut) co_return;
+    c.waking = true;
     const bool woken = co_await sendLine(c, lineEnd);
+    c.waking = false;
     if (!woken) c.sock.cancel(ec);
     co_return;
   }
@@ -775,6 +778,13 @@ awaitable<bool> openLoop(Conn& c) {
     c.waitingSince = c.answers.OldestSent();
   }
   c.waitingSince = 0;
+  // A WebSocket takes one write at a time: leave() waits for the writer's last.
+  boost::asio::steady_timer pause(w.ctx);
+  while (c.waking) {
+    pause.expires_after(std::chrono::milliseconds(1));
+    boost::system::error_code ec;
+    co_await pause.async_wait(boost::asio::redirect_error(use_awaitable, ec));
+  }
   if (!ok) {
     failure(c);
     closeConn(c);
