@@ -31,9 +31,14 @@ using nlohmann::json;
 class WebPeer {
  public:
   // Opens ws://127.0.0.1:`port`/ws, with `origin` as its Origin unless empty; `status` is
-  // then the HTTP status of the answer (101 once open).
-  explicit WebPeer(std::uint16_t port, std::string origin = {}) : ws_(io_) {
+  // then the HTTP status of the answer (101 once open). A `receiveBuffer` above zero shrinks
+  // the socket's receive buffer first, so that a peer that stops reading stalls the server soon.
+  explicit WebPeer(std::uint16_t port, std::string origin = {}, int receiveBuffer = 0) : ws_(io_) {
     boost::system::error_code ec;
+    ws_.next_layer().open(tcp::v4(), ec);
+    if (receiveBuffer > 0) {
+      ws_.next_layer().set_option(boost::asio::socket_base::receive_buffer_size(receiveBuffer), ec);
+    }
     ws_.next_layer().connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), ec);
     if (ec) return;
     timeval guard{fixture::hangGuard.count(), 0};

@@ -3,12 +3,17 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "comms/fixture.h"
+#include "comms/http_session.h"
 #include "comms/http_site.h"
+#include "comms/server_tuning.h"
 #include "comms/web_peer.h"
 
 namespace comms {
@@ -16,6 +21,7 @@ namespace {
 
 using namespace fixture;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using web_peer::json;
 using web_peer::WebPeer;
@@ -47,15 +53,15 @@ class WebTest : public ServerTest {
   }
 
   // A web player at the first prompt.
-  std::unique_ptr<WebPeer> Connect() {
-    auto p = std::make_unique<WebPeer>(WebPort());
+  std::unique_ptr<WebPeer> Connect(int receiveBuffer = 0) {
+    auto p = std::make_unique<WebPeer>(WebPort(), std::string(), receiveBuffer);
     EXPECT_TRUE(p->Open()) << p->status;
     EXPECT_THAT(p->UntilPrompt(), HasSubstr("Hello there."));
     return p;
   }
   // A new account with a character called `name`, in the game at the green.
-  std::unique_ptr<WebPeer> Enter(const std::string& name) {
-    auto p = Connect();
+  std::unique_ptr<WebPeer> Enter(const std::string& name, int receiveBuffer = 0) {
+    auto p = Connect(receiveBuffer);
     const std::string password = "password of " + name;
     for (const std::string& line :
          {std::string(), "account of " + name, password, password, name}) {
@@ -314,6 +320,63 @@ TEST_F(WebTest, SayReachesATelnetPlayerAndAWebPlayerAlike) {
     heard += more;
   }
   EXPECT_THAT(heard, HasSubstr("hello from telnet"));
+}
+
+TEST_F(WebTest, HeadersThatComeAByteASecondAreCutByTheRequestDeadline) {
+  Start();
+  auto player = ServerTest::Enter("Plainer");
+  Peer slow(WebPort());
+  ASSERT_TRUE(slow.Connected());
+  const std::string endless = "GET / HTTP/1.1\r\nHost: h\r\nX-Slow: " + std::string(100, 'a');
+  // A byte a second, each within any read's patience, for longer than a request may take.
+  const auto bytes = static_cast<std::size_t>((requestTimeout + hangGuard).count());
+  bool closed = false;
+  for (std::size_t i = 0; !closed && i < bytes; ++i) {
+    slow.Send(endless.substr(i, 1));
+    pollfd p{slow.Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 1000) > 0) {
+      char byte = 0;
+      closed = ::recv(slow.Fd(), &byte, 1, 0) <= 0;
+      EXPECT_TRUE(closed) << "an answer to half a request";
+    }
+    // The game goes on meanwhile.
+    if (i % 4 == 0) {
+      EXPECT_TRUE(player->Ask("look", "The village green")) << i;
+    }
+  }
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(WebTest, AWebPlayerWhoNeverReadsIsClosedByTheOutputBoundWhileOthersPlayOn) {
+  // Only the output bound may end Bert, however long the test takes.
+  ServerTuning tuning;
+  tuning.writeTimeout = std::chrono::hours(1);
+  Start(std::move(tuning));
+  auto cara = ServerTest::Enter("Cara");
+  auto bert = Enter("Bert", 2048);
+  // Bert asks for more than he reads, then reads nothing; what Cara's looks tell him passes
+  // the bound.
+  for (int i = 0; i < 100; ++i) bert->Line("look");
+  const auto bertCut = [](const std::string& m) {
+    return m.starts_with("[1] connection error: write tcp ") && m.ends_with(": i/o timeout");
+  };
+  std::string seen;
+  // The kernel sizes the send buffer, which takes what it can of Bert's output first.
+  constexpr int mostLooks = 200'000;
+  for (int i = 0; i < mostLooks; ++i) {
+    ASSERT_TRUE(cara->Ask("look", "The village green")) << i;
+    seen += cara->Take();
+    if (i % 100 != 0) continue;
+    const auto messages = log.Messages();
+    if (std::any_of(messages.begin(), messages.end(), bertCut)) break;
+  }
+  EXPECT_TRUE(WaitForLogMatching(log, bertCut));
+  EXPECT_TRUE(WaitForLog(log, "[1] connection closed"));
+  const std::string faded = "Bert gives a strangled cry";
+  EXPECT_TRUE(seen.find(faded) != std::string::npos || cara->ReadUntil(faded));
+  ASSERT_TRUE(cara->Ask("look", "The village green"));
+  EXPECT_TRUE(cara->ReadUntil(prompt));
+  EXPECT_THAT(cara->Take(), Not(HasSubstr("Bert")));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "histogram.h"
 #include "protocols.h"
 #include "scanner.h"
+#include "web_link.h"
 
 namespace loadgen {
 namespace {
@@ -220,6 +221,9 @@ struct Conn {
   std::string line;                    // the command being sent
   std::unique_ptr<Inflater> inflater;  // with --mccp
   std::string inflated;                // what the last read meant
+  std::unique_ptr<WebLink> web;        // with --web, over `sock`
+  std::string webBytes;                // what the last frame amounts to over telnet
+  bool waking = false;                 // the writer's last line is on its way: nobody else writes
 };
 
 struct Worker {
@@ -340,10 +344,48 @@ void receive(Conn& c, const Delivery& d, std::int64_t at) {
   w.n.withoutToken += outcome.withoutToken;
 }
 
+// Hands what a read brought to the scanner; answers the prompts that ended in it.
+std::size_t scanRead(Conn& c, std::string_view got) {
+  std::size_t prompts = 0;
+  if (c.matching) {
+    const std::int64_t at = now();
+    if (!c.w.run.opt.delayedAck) acknowledgeAtOnce(c);
+    c.scan.Scan(got, nullptr, [&c, &prompts, at](const Delivery& d) {
+      ++prompts;
+      receive(c, d, at);
+    });
+  } else {
+    prompts += c.scan.Feed(got, c.collect ? &c.text : nullptr);
+  }
+  return prompts;
+}
+
+// readPrompts over the WebSocket: frame by frame until one ends a prompt.
+awaitable<int> readWebPrompts(Conn& c) {
+  std::size_t prompts = 0;
+  while (prompts == 0) {
+    const boost::system::error_code ec = co_await c.web->Read(c.webBytes);
+    if (ec) {
+      c.lastError = ec;
+      co_return -1;
+    }
+    if (c.matching && within(now(), c.w.measureStart, c.w.measureEnd)) {
+      c.w.n.bytesReceived += c.webBytes.size();
+      c.w.n.bytesInflated += c.webBytes.size();
+    }
+    prompts += scanRead(c, c.webBytes);
+  }
+  co_return static_cast<int>(prompts);
+}
+
 // Reads until at least one prompt has ended and nothing more is waiting. Answers how many
 // prompts ended, or -1 once the connection is closed or has failed. While `matching`, each
 // delivery goes to receive() with the time of the read that ended it.
 awaitable<int> readPrompts(Conn& c) {
+  if (c.web) {
+    const int prompts = co_await readWebPrompts(c);
+    co_return prompts;
+  }
   char* const buf = c.w.buf.get();
   std::size_t prompts = 0;
   bool readable = !c.drained;
@@ -375,16 +417,7 @@ awaitable<int> readPrompts(Conn& c) {
       c.w.n.bytesReceived += got;
       c.w.n.bytesInflated += data.size();
     }
-    if (c.matching) {
-      const std::int64_t at = now();
-      if (!c.w.run.opt.delayedAck) acknowledgeAtOnce(c);
-      c.scan.Scan(data, nullptr, [&c, &prompts, at](const Delivery& d) {
-        ++prompts;
-        receive(c, d, at);
-      });
-    } else {
-      prompts += c.scan.Feed(data, c.collect ? &c.text : nullptr);
-    }
+    prompts += scanRead(c, {data.data(), data.size()});
     // A full buffer may have left more behind.
     readable = got == readRoom;
     if (!readable && prompts > 0) break;
@@ -439,6 +472,11 @@ awaitable<bool> sendRest(Conn& c, std::string_view line, std::size_t done) {
 }
 
 awaitable<bool> sendLine(Conn& c, std::string_view line) {
+  if (c.web) {
+    const boost::system::error_code sent = co_await c.web->Send(line);
+    c.lastError = sent;
+    co_return !sent;
+  }
   std::size_t done = 0;
   switch (trySend(c, line, done)) {
     case Sent::done:
@@ -569,6 +607,7 @@ awaitable<bool> connect(Conn& c) {
   c.matching = false;
   c.scan = PromptScanner(c.tag);
   c.text.clear();
+  c.web.reset();
   boost::system::error_code ec;
   c.sock.open(w.run.endpoint.protocol(), ec);
   if (!ec) c.sock.set_option(tcp::no_delay(true), ec);
@@ -580,6 +619,14 @@ awaitable<bool> connect(Conn& c) {
     c.waitingSince = 0;
   }
   if (!ec) c.sock.non_blocking(true, ec);
+  if (!ec && w.run.opt.web) {
+    c.web = std::make_unique<WebLink>(c.sock);
+    c.waitingSince = now();
+    const boost::system::error_code opened =
+        co_await c.web->Open(w.run.opt.host + ":" + std::to_string(w.run.opt.port));
+    ec = opened;
+    c.waitingSince = 0;
+  }
   if (ec) {
     if (c.timedOut) {
       ++w.n.timeouts;
@@ -658,6 +705,10 @@ bool nextCommand(Conn& c, std::int64_t at, std::uint64_t& number) {
 
 // Sends the connection's line; false when the connection failed.
 awaitable<bool> sendCommand(Conn& c) {
+  if (c.web) {
+    const bool sent = co_await sendLine(c, c.line);
+    co_return sent;
+  }
   std::size_t done = 0;
   Sent s = trySend(c, c.line, done);
   if (s == Sent::blocked) {
@@ -725,6 +776,16 @@ awaitable<void> writer(Conn& c) {
     co_await c.timer.async_wait(boost::asio::redirect_error(use_awaitable, ec));
   }
   c.writerDone = true;
+  if (c.web) {
+    // A WebSocket whose read is cancelled is done for, so the reader is woken by the prompt
+    // that answers an empty line instead (after the measured time: it counts nowhere).
+    if (c.closing || c.failed || c.timedOut) co_return;
+    c.waking = true;
+    const bool woken = co_await sendLine(c, lineEnd);
+    c.waking = false;
+    if (!woken) c.sock.cancel(ec);
+    co_return;
+  }
   // Nothing left to answer: wake the reader so that it ends too.
   if (!c.answers.Waiting()) c.sock.cancel(ec);
 }
@@ -749,6 +810,13 @@ awaitable<bool> openLoop(Conn& c) {
     c.waitingSince = c.answers.OldestSent();
   }
   c.waitingSince = 0;
+  // A WebSocket takes one write at a time: leave() waits for the writer's last.
+  boost::asio::steady_timer pause(w.ctx);
+  while (c.waking) {
+    pause.expires_after(std::chrono::milliseconds(1));
+    boost::system::error_code ec;
+    co_await pause.async_wait(boost::asio::redirect_error(use_awaitable, ec));
+  }
   if (!ok) {
     failure(c);
     closeConn(c);
@@ -1130,6 +1198,7 @@ int RunClient(const Options& opt) {
 
   put("mode", std::string(logins ? "logins-only" : run.mode == Mode::raw ? "raw" : "game"));
   put("target", opt.host + ":" + std::to_string(opt.port));
+  put("wire", std::string(opt.web ? "websocket" : "telnet"));
   put("threads", static_cast<std::uint64_t>(threads));
   put("connections", static_cast<std::uint64_t>(opt.connections));
   put("slow_readers", static_cast<std::uint64_t>(run.mode == Mode::game ? opt.slowReaders : 0));

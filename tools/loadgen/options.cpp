@@ -22,6 +22,8 @@ Where to connect
   --connections N       players to run (default 1)
   --threads N           threads with one event loop each; connections are spread over them
                         (default: the number of cores)
+  --web                 play over the web listener's WebSocket (GET /ws at --port, the
+                        server's Server.WebPort) and its JSON frames instead of telnet
   --connect-rate R      start at most R connections a second (default 0: all at once)
   --timeout S           an answer that takes longer than S seconds counts as an error and
                         the connection is closed (default 10)
@@ -195,6 +197,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& out) {
       {"--raw", &out.raw},
       {"--logins-only", &out.loginsOnly},
       {"--help", &out.help},
+      {"--web", &out.web},
       {"--self-test", &out.selfTest},
       {"--gmcp", &out.gmcp},
       {"--mccp", &out.mccp},
@@ -234,6 +237,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& out) {
     return "--slow-readers goes with a game run, not --raw or --logins-only";
   }
   if (out.raw && !out.accountsFrom.empty()) return "--raw logs no accounts in";
+  if (out.web && out.raw) return "--web speaks to the game, not --raw";
+  if (out.web && (out.gmcp || out.mccp)) return "--web has no telnet options: no --gmcp or --mccp";
   return std::nullopt;
 }
 

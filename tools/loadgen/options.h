@@ -29,6 +29,7 @@ struct Options {
   double warmup = 2;
   double timeout = 10;
   bool raw = false;
+  bool web = false;  // over the web listener's WebSocket (web_link.h) instead of telnet
   int slowReaders = 0;
   double slowRate = 100;
   bool loginsOnly = false;

@@ -9,6 +9,7 @@
 #include "answers.h"
 #include "histogram.h"
 #include "scanner.h"
+#include "web_link.h"
 
 namespace loadgen {
 namespace {
@@ -279,6 +280,37 @@ void answersInFlight() {
         "the newest token answers all");
 }
 
+// The web wire read as telnet: the scanner finds the same prompts and tokens in it.
+void webWire() {
+  const std::string tag = MakeTag(7, 1);
+  std::string bytes;
+  bool objects = true;
+  for (const std::string_view frame :
+       {R"({"echo": false})", R"({"text": "Password:\u001b[35m>"})", R"({"prompt": true})",
+        R"({"echo": true})", R"({"gmcp": "Room.Info", "data": {"name": "x"}})",
+        R"({"text": "You see no '\u00e9"})"}) {
+    objects = TelnetBytes(frame, bytes) && objects;
+  }
+  check(objects, "every frame of the wire is read");
+  check(bytes == "\xff\xfb\x01Password:\033[35m>\xff\xf9\xff\xfc\x01You see no '\xc3\xa9",
+        "text as it is, prompt as GA, echo as WILL/WONT ECHO, other data as nothing");
+  check(prompts(bytes) == 1, "a text prompt and its prompt frame are one prompt");
+  std::string ignored;
+  check(!TelnetBytes("not json", ignored) && !TelnetBytes("[1]", ignored) && ignored.empty(),
+        "a frame that is no JSON object is refused");
+
+  std::string answer;
+  TelnetBytes(R"({"text": "You see no ')" + tag + R"(17' to examine.\r\n\u001b[35m>"})", answer);
+  TelnetBytes(R"({"prompt": true})", answer);
+  check(tokens(tag, answer) == std::vector<std::int64_t>{17}, "a token in a text frame");
+
+  const std::vector<std::string> frames = LineFrames("look\r\nexamine \"%t\"\r\n\r\nend");
+  check(frames == std::vector<std::string>{R"({"line":"look"})", R"({"line":"examine \"%t\""})",
+                                           R"({"line":""})", R"({"line":"end"})"},
+        "each line is one frame, quotes escaped, an empty line kept");
+  check(LineFrames("").empty(), "nothing sends no frame");
+}
+
 }  // namespace
 
 int RunSelfTest() {
@@ -288,6 +320,7 @@ int RunSelfTest() {
   tokenScanner();
   othersInTheLocation();
   answersInFlight();
+  webWire();
   if (failures == 0) std::printf("self_test: ok\n");
   return failures == 0 ? 0 : 1;
 }
