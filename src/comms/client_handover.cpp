@@ -9,9 +9,11 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "attr/inventory.h"
 #include "comms/clean.h"
 #include "comms/client.h"
 #include "frontend/resume.h"
+#include "zones/world.h"
 
 namespace comms {
 namespace {
@@ -42,6 +44,7 @@ frontend::Position positionOf(const handover::Connection& c) {
   frontend::Position at;
   at.account = c.account;
   at.location = c.location;
+  at.zone = c.zone;
   switch (c.place) {
     case handover::Place::login:
       at.place = frontend::Position::Place::login;
@@ -176,7 +179,10 @@ handover::Connection client::record() const {
   const frontend::Position at = frontend::PositionOf(*fe_);
   c.place = placeOf(at.place);
   if (c.place != handover::Place::login) c.account = at.account;
-  if (c.place == handover::Place::game) c.location = at.location;
+  if (c.place == handover::Place::game) {
+    c.location = at.location;
+    c.zone = zones::LoadedZoneOf(*at.standsIn);
+  }
   return c;
 }
 
@@ -194,7 +200,10 @@ void client::resume() {
     columns_.store(c.columns, std::memory_order_relaxed);
   }
   kept_ = c.unread;
-  fe_ = frontend::Resume(log_, shared_from_this(), positionOf(c));
+  // A location that no start reaches is found too: the loader's index, not a walk of exits.
+  const attr::ThingPtr location = zones::LoadedLocation(c.zone, c.location);
+  fe_ = frontend::Resume(log_, shared_from_this(), positionOf(c),
+                         location == nullptr ? nullptr : &attr::FindInventory(*location));
   resume_.reset();
 }
 

@@ -49,21 +49,33 @@ class countdown {
   std::size_t left_ GUARDED_BY(mu_);
 };
 
-// Saves every player, many at once: each save waits on the disk twice, and each event loop
-// saving its own players in turn made the saves most of the pause. Answers how many failed.
-std::size_t saveAll(const std::vector<std::pair<attr::ThingPtr, std::string>>& players) {
+// Saves every player, many at once, into `batch` when there is one; answers how many failed.
+std::size_t saveEach(const std::vector<std::pair<attr::ThingPtr, std::string>>& players,
+                     playerfile::Batch* batch) {
   std::atomic<std::size_t> next{0}, failed{0};
   std::vector<std::thread> savers;
   const std::size_t n = std::min(players.size(), saveThreads);
   for (std::size_t t = 0; t < n; ++t) {
     savers.emplace_back([&] {
       for (std::size_t i = next++; i < players.size(); i = next++) {
-        if (!frontend::SaveForRestart(players[i].first, players[i].second)) ++failed;
+        if (!frontend::SaveForRestart(players[i].first, players[i].second, batch)) ++failed;
       }
     });
   }
   for (std::thread& t : savers) t.join();
   return failed.load();
+}
+
+// Saves every player. Two syncs for each save, even side by side, were most of the pause: the
+// saves go into one batch, made durable together. A batch that fails (its players were told
+// they were saved) is done again save by save, so that what each player is told last is true.
+std::size_t saveAll(const std::vector<std::pair<attr::ThingPtr, std::string>>& players) {
+  {
+    playerfile::Batch batch;
+    if (saveEach(players, &batch) == 0 && batch.Commit()) return 0;
+  }
+  logging::Printf("Restart: the batched saves failed; saving each player on its own");
+  return saveEach(players, nullptr);
 }
 
 struct exported {

@@ -1,13 +1,8 @@
 #include "frontend/resume.h"
 
-#include <deque>
 #include <string_view>
-#include <unordered_set>
 
-#include "attr/exits.h"
-#include "attr/held_locks.h"
 #include "attr/locate.h"
-#include "attr/start.h"
 #include "cmd/cmd.h"
 #include "frontend/game.h"
 #include "frontend/login.h"
@@ -21,36 +16,6 @@ namespace {
 
 constexpr std::string_view startAgain =
     "\033[33mThe server restarted; please start again.\033[0m\n";
-
-// The location of reference `ref`, found by walking the world's exits from its starts (the loader
-// keeps its index of locations to itself); null when no start reaches one.
-has::Inventory* findLocation(std::string_view ref) {
-  std::unordered_set<has::Inventory*> seen;
-  std::deque<has::Inventory*> next;
-  // Starts are drawn at random: a few draws a start reach every part of the world that one of
-  // them leads to.
-  for (std::size_t i = 0; i < 4 * attr::StartCount() + 1; ++i) {
-    has::Inventory* start = attr::Start::Absent().Pick();
-    if (start == nullptr) break;
-    if (seen.insert(&start->Outermost()).second) next.push_back(&start->Outermost());
-  }
-  while (!next.empty()) {
-    has::Inventory* here = next.front();
-    next.pop_front();
-    const attr::Thing* location = here->Parent();
-    if (location == nullptr) continue;
-    std::vector<has::Inventory*> around;
-    {
-      const attr::HeldLocks lock(*here);
-      if (location->Ref() == ref) return here;
-      around = attr::FindExits(*location).Surrounding();
-    }
-    for (has::Inventory* to : around) {
-      if (to != nullptr && seen.insert(to).second) next.push_back(to);
-    }
-  }
-  return nullptr;
-}
 
 // Builds the player of `account` from its file into fe; false when the account is in use or
 // its file cannot be read.
@@ -85,17 +50,25 @@ Position PositionOf(const frontend& fe) {
   if (location == nullptr) return at;
   at.place = Position::Place::game;
   at.location = location->Ref();
+  at.standsIn = location;
   return at;
 }
 
-bool SaveForRestart(const attr::ThingPtr& player, const std::string& account) {
+bool SaveForRestart(const attr::ThingPtr& player, const std::string& account,
+                    playerfile::Batch* batch) {
   const std::uint64_t before = playerfile::TakeStamp();
-  cmd::Parse(player, "SAVE");
-  return playerfile::WrittenSince(account, before);
+  if (batch == nullptr) {
+    cmd::Parse(player, "SAVE");
+  } else {
+    const playerfile::Batch::Scope joined(*batch);
+    cmd::Parse(player, "SAVE");
+  }
+  return playerfile::WrittenSince(account, before) ||
+         (batch != nullptr && batch->Holds(account, before));
 }
 
 std::unique_ptr<frontend> Resume(logging::Conn log, std::shared_ptr<has::Writer> output,
-                                 const Position& at) {
+                                 const Position& at, has::Inventory* here) {
   std::unique_ptr<frontend> fe = frontend::New(std::move(log), std::move(output));
   if (at.place == Position::Place::login || !loadPlayer(*fe, at.account)) {
     message::Send(fe->Buf(), startAgain);
@@ -105,8 +78,7 @@ std::unique_ptr<frontend> Resume(logging::Conn log, std::shared_ptr<has::Writer>
   if (at.place == Position::Place::menu) {
     NewMenu(*fe);
   } else {
-    has::Inventory* here = findLocation(at.location);
-    if (here == nullptr) fe->Log()("Location gone after the restart: {}", at.location);
+    if (here == nullptr) fe->Log()("Location gone after the restart: {}:{}", at.zone, at.location);
     ResumeGame(*fe, here);
     // Nowhere to enter the game at: the menu, as for a player who picks it there.
     if (!stats::Find(fe->player)) NewMenu(*fe);

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -71,6 +73,24 @@ bool syncDirectory(const std::string& path) {
   return ok;
 }
 
+// Starts writing `fd`'s bytes to the disk without waiting: the blocks of a batch's files are
+// then placed together, and one journal commit covers the syncs of them all.
+bool startWriteBack(int fd) {
+  return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+}
+
+// Flushes the file at `path` to stable storage. A write-back error no one has seen yet is
+// reported to a descriptor opened after it.
+bool syncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
+
 // What the guards know of one account's file.
 struct fileState {
   std::uint64_t written = 0;  // the stamp of the records the file holds
@@ -88,6 +108,13 @@ fileGuard& guardOf(const std::string& account) {
   static fileGuard* const guards = new fileGuard[64];
   return guards[std::hash<std::string>{}(account) % 64];
 }
+
+// The batch the calling thread's Writes join, if any.
+thread_local Batch* joined = nullptr;
+
+constexpr std::string_view batchSuffix = ".restart.tmp";
+// How many of a batch's files are flushed at once.
+constexpr std::size_t syncThreads = 64;
 
 std::function<void()>& onWaitForSaves() {
   static std::function<void()> hook;
@@ -146,7 +173,8 @@ std::uint64_t TakeStamp() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-PendingSave::PendingSave(const recordjar::Jar& jar) : account_(accountOf(jar)), stamp_(TakeStamp()) {
+PendingSave::PendingSave(const recordjar::Jar& jar)
+    : account_(accountOf(jar)), stamp_(TakeStamp()) {
   fileGuard& guard = guardOf(account_);
   const threads::MutexLock lock(guard.mu);
   ++guard.files[account_].pending;
@@ -181,7 +209,8 @@ bool Write(const recordjar::Jar& jar, std::uint64_t stamp) {
   if (jar.empty()) return false;
   const std::string account = accountOf(jar);
   const std::string dir = playersDirectory().string();
-  const std::string temporary = Path(account, ".tmp");
+  // A batch's file has a name of its own: an ordinary save meanwhile writes ".tmp".
+  const std::string temporary = Path(account, joined != nullptr ? batchSuffix : ".tmp");
   const std::string final = Path(account);
   if (!isFileIdentifier(account)) {
     logging::Printf("Error saving player: {}, {}", temporary, "not a file identifier");
@@ -210,7 +239,8 @@ bool Write(const recordjar::Jar& jar, std::uint64_t stamp) {
   }
   // A file cut short by a full disk, or not on stable storage, must never replace the one
   // that is: every write, the flush and the close are checked before the rename.
-  const bool written = writeAll(fd, text.view()) && ::fsync(fd) == 0;
+  const bool written =
+      writeAll(fd, text.view()) && (joined != nullptr ? startWriteBack(fd) : ::fsync(fd) == 0);
   int error = errno;
   if (::close(fd) != 0 && written) {
     error = errno;
@@ -222,6 +252,10 @@ bool Write(const recordjar::Jar& jar, std::uint64_t stamp) {
     ::unlink(temporary.c_str());
     logging::Printf("Error saving player: {}, {}", temporary, errorText(error));
     return false;
+  }
+  if (joined != nullptr) {
+    joined->add(account, stamp);
+    return true;
   }
   if (std::rename(temporary.c_str(), final.c_str()) != 0) {
     error = errno;
@@ -244,6 +278,90 @@ bool WrittenSince(const std::string& account, std::uint64_t stamp) {
   const threads::MutexLock lock(guard.mu);
   const auto it = guard.files.find(account);
   return it != guard.files.end() && it->second.written > stamp;
+}
+
+Batch::Batch()
+    : directory_(::open(playersDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+Batch::~Batch() {
+  const threads::MutexLock lock(mu_);
+  for (const held& f : files_) ::unlink(Path(f.account, batchSuffix).c_str());
+  if (directory_ >= 0) ::close(directory_);
+}
+
+Batch::Scope::Scope(Batch& batch) {
+  joined = &batch;
+}
+
+Batch::Scope::~Scope() {
+  joined = nullptr;
+}
+
+void Batch::add(std::string account, std::uint64_t stamp) {
+  const threads::MutexLock lock(mu_);
+  files_.push_back({std::move(account), stamp});
+}
+
+bool Batch::Holds(const std::string& account, std::uint64_t stamp) const {
+  const threads::MutexLock lock(mu_);
+  return std::any_of(files_.begin(), files_.end(),
+                     [&](const held& f) { return f.account == account && f.stamp > stamp; });
+}
+
+bool Batch::Commit() {
+  const threads::MutexLock lock(mu_);
+  const std::string dir = playersDirectory().string();
+  if (directory_ < 0) {
+    logging::Printf("Error saving player: {}, {}", dir, "no directory");
+    return false;
+  }
+  // Every file on stable storage before any rename. The syncs run side by side: each waits
+  // for the journal commit that the first one started.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> synced{true};
+  {
+    std::vector<std::thread> syncers;
+    for (std::size_t t = 0; t < std::min(files_.size(), syncThreads); ++t) {
+      syncers.emplace_back([&]() NO_THREAD_SAFETY_ANALYSIS {
+        for (std::size_t i = next++; i < files_.size(); i = next++) {
+          const std::string temporary = Path(files_[i].account, batchSuffix);
+          if (!syncFile(temporary)) {
+            logging::Printf("Error saving player: {}, {}", temporary, errorText(errno));
+            synced = false;
+          }
+        }
+      });
+    }
+    for (std::thread& t : syncers) t.join();
+  }
+  if (!synced) return false;
+  bool ok = true;
+  std::vector<held> left;
+  for (held& f : files_) {
+    const std::string temporary = Path(f.account, batchSuffix);
+    fileGuard& guard = guardOf(f.account);
+    const threads::BlockingLock writing(guard.mu, "player file");
+    std::uint64_t& onDisk = guard.files[f.account].written;
+    if (onDisk > f.stamp) {
+      ::unlink(temporary.c_str());
+      continue;
+    }
+    if (std::rename(temporary.c_str(), Path(f.account).c_str()) != 0) {
+      logging::Printf("Error renaming save file: {}, {}, {}", temporary, Path(f.account),
+                      errorText(errno));
+      left.push_back(std::move(f));
+      ok = false;
+      continue;
+    }
+    onDisk = f.stamp;
+    logging::Printf("Player saved: {}.kvz", f.account);
+  }
+  files_.swap(left);  // what is left is removed with the batch
+  if (::fsync(directory_) != 0) {
+    logging::Printf("Error saving player: {}, {}", dir, errorText(errno));
+    return false;
+  }
+  return ok;
 }
 
 namespace test_hooks {

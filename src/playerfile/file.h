@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "recordjar/recordjar.h"
+#include "threads/mutex.h"
 
 namespace playerfile {
 
@@ -87,5 +89,46 @@ bool Write(const recordjar::Jar& jar);
 
 // Whether the file of `account` holds records stamped after `stamp`.
 bool WrittenSince(const std::string& account, std::uint64_t stamp);
+
+// The saves of a restart, made durable together: a Write on a thread that holds a Batch::Scope
+// writes its temporary file (".restart.tmp"), starts its write-back and leaves the rest to
+// Commit, which flushes the files side by side (one journal commit serves many), renames each
+// into place and flushes the directory once, instead of two waits on the disk for each player.
+// Until Commit renames a file the old one stands whole. Temporary files never committed are
+// removed with the batch.
+class Batch {
+ public:
+  Batch();
+  ~Batch();
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Makes the Writes of the calling thread join `batch` while it lives.
+  class Scope {
+   public:
+    explicit Scope(Batch& batch);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  };
+
+  // Whether a file of `account` with records stamped after `stamp` waits in the batch.
+  bool Holds(const std::string& account, std::uint64_t stamp) const;
+  // Puts every file in place once all are on stable storage; false on any failure, logged
+  // (files already renamed then hold their new records whole).
+  bool Commit();
+
+ private:
+  friend bool Write(const recordjar::Jar& jar, std::uint64_t stamp);
+  struct held {
+    std::string account;
+    std::uint64_t stamp;
+  };
+  void add(std::string account, std::uint64_t stamp);
+
+  int directory_;  // opened before any file is written, flushed once at Commit
+  mutable threads::Mutex mu_;
+  std::vector<held> files_ GUARDED_BY(mu_);
+};
 
 }  // namespace playerfile

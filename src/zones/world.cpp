@@ -18,7 +18,6 @@ namespace zones {
 
 namespace {
 
-
 std::size_t countInside(const has::Inventory& inventory, std::size_t depth = 0) {
   std::size_t n = 0;
   for (const auto& list : {inventory.Everything(), inventory.Disabled()}) {
@@ -156,6 +155,18 @@ void Load() {
 
 Summary Loaded() {
   return processSummary();
+}
+
+attr::ThingPtr LoadedLocation(std::string_view zoneRef, std::string_view locationRef) {
+  return processWorld() == nullptr ? nullptr : processWorld()->Location(zoneRef, locationRef);
+}
+
+std::string LoadedZoneOf(const attr::Thing& location) {
+  if (processWorld() == nullptr) return {};
+  for (const auto& [ref, z] : processWorld()->zones) {
+    if (processWorld()->Location(ref, location.Ref()).get() == &location) return ref;
+  }
+  return {};
 }
 
 bool IsProblem(std::string_view message) {

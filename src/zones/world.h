@@ -49,6 +49,11 @@ std::unique_ptr<World> LoadFrom(const std::filesystem::path& dataDir);
 // which stays for the life of the process, and counts it. Start-up only.
 void Load();
 
+// In the process-wide world: the location `locationRef` of zone `zoneRef` (null when none), and
+// the reference of the zone that holds `location` (empty when none).
+attr::ThingPtr LoadedLocation(std::string_view zoneRef, std::string_view locationRef);
+std::string LoadedZoneOf(const attr::Thing& location);
+
 // The size of a world as zonecheck's summary and MSSP tell it.
 struct Summary {
   std::size_t zones = 0;

@@ -208,6 +208,15 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   ASSERT_TRUE(secure.ReadUntil(prompt));
   // A line sent just before the signal runs in one process or the other, never in none.
   playing.back()->Send("say still here\n");
+  // The new world keeps the road, but no start leads there any more: a hut is the road's only
+  // way in, so players are found where they stood by the loader's index, not by a walk.
+  dir.Write(
+      "zones/test.kvz",
+      "Ref: TEST\nZone: Test Vale\n%%\n"
+      "Ref: GREEN\nName: The green\nExits:\nStart:\n\nA patch of grass.\n%%\n"
+      "Ref: ROAD\nName: The road\nExits: S→GREEN E→HUT\nInventory: PEBBLE\n\nA dusty road.\n%%\n"
+      "Ref: HUT\nName: The hut\nExits: W→ROAD\n\nA hut.\n%%\n"
+      "Ref: PEBBLE\nName: a pebble\nAlias: PEBBLE\n\nA small round pebble.\n");
 
   server->Signal(SIGHUP);
   ASSERT_TRUE(server->WaitForLog("Restart: handed over")) << server->Log();
@@ -219,6 +228,7 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   }
   EXPECT_TRUE(playing.front()->Ask("inventory", "a pebble"));
   EXPECT_TRUE(playing[1]->Ask("s", "The green"));
+  EXPECT_TRUE(playing[2]->Ask("e", "The hut"));
   ASSERT_TRUE(telnet->ReadUntil(shimmer));
   // Prompts still end with EOR, and lines fold at the width the client gave.
   EXPECT_TRUE(telnet->Ask("look", std::string("\xFF\xEF")));
@@ -228,6 +238,7 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   EXPECT_TRUE(telnet->Ask("say " + words, words)) << telnet->Received();
   ASSERT_TRUE(menu->ReadUntil("Main Menu")) << menu->Received();
   EXPECT_TRUE(menu->Ask("1", "The green"));
+  EXPECT_EQ(server->Log().find("Location gone"), std::string::npos);
   // A TLS session cannot move: told, then closed; the TLS port itself serves on.
   EXPECT_TRUE(secure.ReadUntil("The server is restarting; please reconnect.")) << secure.Received();
   EXPECT_TRUE(secure.ReadToEnd());
