@@ -162,9 +162,20 @@ attr::ThingPtr LoadedLocation(std::string_view zoneRef, std::string_view locatio
 }
 
 std::string LoadedZoneOf(const attr::Thing& location) {
-  if (processWorld() == nullptr) return {};
-  for (const auto& [ref, z] : processWorld()->zones) {
-    if (processWorld()->Location(ref, location.Ref()).get() == &location) return ref;
+  const World* world = processWorld();
+  if (world == nullptr) return {};
+  // A player walks mostly within one zone: the zone found last on this thread is asked first.
+  // The world's zone table never changes once loaded, so the pointer stays good.
+  thread_local const std::string* last = nullptr;
+  const auto holds = [&](const std::string& ref) {
+    return world->Location(ref, location.Ref()).get() == &location;
+  };
+  if (last != nullptr && holds(*last)) return *last;
+  for (const auto& [ref, z] : world->zones) {
+    if (holds(ref)) {
+      last = &ref;
+      return ref;
+    }
   }
   return {};
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -244,6 +245,11 @@ void play(bool tls, bool gmcp = false) {
   ASSERT_TRUE(infos[0].is_object() && starts.contains(infos[0].value("num", "")))
       << readFile(rooms);
   ASSERT_TRUE(infos[1].is_object() && infos[1]["num"].is_string()) << readFile(rooms);
+  // Each carries the reference of the zone the location was loaded from.
+  const std::map<std::string, std::string> zoneOfStart = {
+      {"CLEARING", "ASHGROVE"}, {"GREEN", "HOLLIN"}, {"COMMON_ROOM", "HOLLIN"}};
+  EXPECT_EQ(infos[0].value("zone", ""), zoneOfStart.at(infos[0].value("num", "")));
+  EXPECT_TRUE(infos[1]["zone"].is_string()) << readFile(rooms);
   const json& exits = infos[0]["exits"];
   EXPECT_TRUE(infos[1]["num"] == exits.value("e", "") || infos[1]["num"] == exits.value("u", ""))
       << readFile(rooms);

@@ -9,6 +9,7 @@
 #include "attr/exits.h"
 #include "attr/name.h"
 #include "attr/player.h"
+#include "zones/world.h"
 
 namespace cmd::handlers {
 namespace {
@@ -34,9 +35,13 @@ void SendRoomInfo(const attr::Thing& player, const attr::Thing& location) {
     const attr::Thing* there = to == nullptr ? nullptr : to->Parent();
     if (there != nullptr) exits[std::string(shortDirections[d])] = there->Ref();
   }
-  p.SendData("Room.Info", dump({{"num", location.Ref()},
-                                {"name", attr::FindName(location).NameText("Somewhere")},
-                                {"exits", std::move(exits)}}));
+  nlohmann::json info = {{"num", location.Ref()},
+                         {"name", attr::FindName(location).NameText("Somewhere")}};
+  // A location the loader did not make (none in a running server) has no zone to tell.
+  if (std::string zone = zones::LoadedZoneOf(location); !zone.empty())
+    info["zone"] = std::move(zone);
+  info["exits"] = std::move(exits);
+  p.SendData("Room.Info", dump(info));
 }
 
 void ChannelText::To(const attr::Thing& player) {
