@@ -172,10 +172,17 @@ handover::Connection client::record() const {
   c.unread.append(kept_);
   c.columns = columns_.load(std::memory_order_relaxed);
   if (telnet_ != nullptr) {
-    c.eor = telnet_->Eor();
-    c.echo = telnet_->Echoing();
-    c.clientName = telnet_->ClientName();
+    const Telnet::Agreed agreed = telnet_->Agreement();
+    c.eor = agreed.eor;
+    c.echo = agreed.echoing;
+    c.clientName = agreed.clientName;
+    c.abilities = agreed.abilities;
+    c.mtts = agreed.mttsReported;
+    c.gmcpOn = agreed.gmcpOn;
+    c.gmcp = agreed.gmcpModules;
   }
+  c.colour = colour_.load(std::memory_order_relaxed);
+  c.colourChosen = colourChosen_.load(std::memory_order_relaxed);
   const frontend::Position at = frontend::PositionOf(*fe_);
   c.place = placeOf(at.place);
   if (c.place != handover::Place::login) c.account = at.account;
@@ -192,10 +199,13 @@ void client::ResumeFrom(handover::Connection record) {
 
 void client::resume() {
   const handover::Connection& c = *resume_;
+  colour_.store(c.colour, std::memory_order_relaxed);
+  colourChosen_.store(c.colourChosen, std::memory_order_relaxed);
   if (telnet_ != nullptr) {
-    telnet_->Resume(c.columns, c.eor, c.echo, c.clientName);
+    telnet_->Resume(
+        {c.columns, c.eor, c.echo, c.clientName, c.abilities, c.mtts, c.gmcpOn, c.gmcp});
     clientNamed_ = true;  // the old process logged it
-    takeTelnetOutput();
+    takeTelnetOutput();   // the abilities too: screen-reader prompts, GMCP's packages
   } else {
     columns_.store(c.columns, std::memory_order_relaxed);
   }

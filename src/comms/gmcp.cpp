@@ -115,6 +115,15 @@ bool GmcpState::Receive(std::string_view message) {
   return whole;
 }
 
+void GmcpState::Restore(const std::vector<std::string>& modules) {
+  modules_.clear();
+  for (const std::string& m : modules) {
+    if (modules_.size() == maxModules) break;
+    if (!m.empty() && m.size() <= maxModuleName) modules_.insert(m);
+  }
+  recompute();
+}
+
 void GmcpState::recompute() {
   wants_ = 0;
   for (const package& p : packages) {

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace comms {
 
@@ -46,6 +47,10 @@ class GmcpState {
   bool Receive(std::string_view message);
   // The bits of the packages the client supports now.
   std::uint32_t Wants() const { return wants_; }
+  // The modules the client named ("Char", "Room"), and taking them on again after a restart:
+  // at most maxModules of at most maxModuleName bytes are kept, as Receive keeps them.
+  std::vector<std::string> Modules() const { return {modules_.begin(), modules_.end()}; }
+  void Restore(const std::vector<std::string>& modules);
 
  private:
   void recompute();

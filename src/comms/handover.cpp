@@ -21,6 +21,10 @@ void putU16(std::string& out, std::uint16_t v) {
   putU8(out, static_cast<std::uint8_t>(v >> 8));
 }
 
+void putU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) putU8(out, static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+}
+
 void putU64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) putU8(out, static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
 }
@@ -29,6 +33,13 @@ void putText(std::string& out, std::string_view text) {
   putU16(out, static_cast<std::uint16_t>(text.size()));
   out.append(text);
 }
+
+// The bits of a record's flags byte (version 2 on).
+constexpr std::uint8_t flagMtts = 1;
+constexpr std::uint8_t flagGmcpOn = 2;
+constexpr std::uint8_t flagColour = 4;
+constexpr std::uint8_t flagColourChosen = 8;
+constexpr std::uint8_t flagsKnown = flagMtts | flagGmcpOn | flagColour | flagColourChosen;
 
 // Reads the fields of a record in order; any read past the end fails it for good.
 class reader {
@@ -45,6 +56,15 @@ class reader {
     std::uint8_t lo = 0, hi = 0;
     if (!U8(lo) || !U8(hi)) return false;
     v = static_cast<std::uint16_t>(lo | (hi << 8));
+    return true;
+  }
+  bool U32(std::uint32_t& v) {
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::uint8_t b = 0;
+      if (!U8(b)) return false;
+      v |= static_cast<std::uint32_t>(b) << (8 * i);
+    }
     return true;
   }
   bool U64(std::uint64_t& v) {
@@ -116,7 +136,7 @@ void closeAll(std::vector<int>& fds) {
 
 std::string Encode(const Connection& c) {
   std::string out;
-  putU8(out, version);
+  putU8(out, recordVersion);
   putU64(out, c.seq);
   putU8(out, static_cast<std::uint8_t>(c.place));
   putU8(out, c.web ? 1 : 0);
@@ -131,6 +151,10 @@ std::string Encode(const Connection& c) {
   const std::size_t packages = std::min(c.gmcp.size(), maxPackages);
   putU8(out, static_cast<std::uint8_t>(packages));
   for (std::size_t i = 0; i < packages; ++i) putText(out, c.gmcp[i].substr(0, maxPackage));
+  putU32(out, c.abilities);
+  putU8(out, static_cast<std::uint8_t>((c.mtts ? flagMtts : 0) | (c.gmcpOn ? flagGmcpOn : 0) |
+                                       (c.colour ? flagColour : 0) |
+                                       (c.colourChosen ? flagColourChosen : 0)));
   return out;
 }
 
@@ -140,7 +164,7 @@ std::optional<Connection> Decode(std::string_view bytes) {
   Connection c;
   std::uint8_t v = 0, place = 0, packages = 0;
   std::uint16_t columns = 0;
-  if (!in.U8(v) || v != version) return std::nullopt;
+  if (!in.U8(v) || v < 1 || v > recordVersion) return std::nullopt;
   if (!in.U64(c.seq) || !in.U8(place) || place > static_cast<std::uint8_t>(Place::game)) {
     return std::nullopt;
   }
@@ -157,6 +181,14 @@ std::optional<Connection> Decode(std::string_view bytes) {
   c.gmcp.resize(packages);
   for (std::string& p : c.gmcp) {
     if (!in.Text(p, maxPackage)) return std::nullopt;
+  }
+  if (v >= 2) {
+    std::uint8_t flags = 0;
+    if (!in.U32(c.abilities) || !in.U8(flags) || (flags & ~flagsKnown) != 0) return std::nullopt;
+    c.mtts = (flags & flagMtts) != 0;
+    c.gmcpOn = (flags & flagGmcpOn) != 0;
+    c.colour = (flags & flagColour) != 0;
+    c.colourChosen = (flags & flagColourChosen) != 0;
   }
   if (!in.AtEnd() || !consistent(c)) return std::nullopt;
   return c;

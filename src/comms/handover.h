@@ -18,8 +18,12 @@
 
 namespace comms::handover {
 
-// The version of the record and message layout; a process refuses any other.
+// The version of the message layout; a process refuses any other.
 inline constexpr std::uint8_t version = 1;
+// The version of the connection record a process writes. It reads this one and the ones
+// before it, so that a restart into a newer build carries everyone on; version 1 lacked
+// the fields from `abilities` on, which then keep their defaults.
+inline constexpr std::uint8_t recordVersion = 2;
 
 // The bounds a record must keep.
 inline constexpr std::size_t maxUnread = 1024;    // a partial line and the rest of one read
@@ -48,13 +52,18 @@ struct Connection {
   int columns = 80;               // the width output is folded to
   bool eor = false;               // prompts end with EOR, not GA
   bool echo = false;              // the server echoes (the client hides what is typed)
-  std::vector<std::string> gmcp;  // the GMCP packages the client asked for
+  std::vector<std::string> gmcp;  // the GMCP modules the client supports ("Char", "Room")
   std::string clientName;         // the client's name, printable ASCII
   bool web = false;               // a web connection
   Place place = Place::login;
-  std::string account;   // the file identifier logged in as; empty at login
-  std::string zone;      // for a player in the game: the location's zone, if known
-  std::string location;  // and the location's reference
+  std::string account;          // the file identifier logged in as; empty at login
+  std::string zone;             // for a player in the game: the location's zone, if known
+  std::string location;         // and the location's reference
+  std::uint32_t abilities = 0;  // the client's MTTS bits
+  bool mtts = false;            // the client reported them itself
+  bool gmcpOn = false;          // the client agreed to GMCP
+  bool colour = true;           // escape sequences are sent
+  bool colourChosen = false;    // by the player's own /colour, not the client's abilities
 
   bool operator==(const Connection&) const = default;
 };

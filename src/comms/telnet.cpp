@@ -107,13 +107,22 @@ void Telnet::HideInput(bool hidden) {
   if (!hidden && clientHides_) output_.append("\r\n");
 }
 
-void Telnet::Resume(int columns, bool eor, bool echoing, std::string_view clientName) {
-  columns_ = std::clamp(columns, minColumns, maxColumns);
-  eor_ = eor;
-  echoing_ = echoing;
-  clientHides_ = echoing;
+void Telnet::Resume(const Agreed& agreed) {
+  columns_ = std::clamp(agreed.columns, minColumns, maxColumns);
+  eor_ = agreed.eor;
+  echoing_ = agreed.echoing;
+  clientHides_ = agreed.echoing;
   terminalDone_ = true;
-  clientName_.assign(clientName.substr(0, maxTerminalName));
+  clientName_.assign(std::string_view(agreed.clientName).substr(0, maxTerminalName));
+  abilities_ = agreed.abilities;
+  mttsReported_ = agreed.mttsReported;
+  gmcpOn_ = agreed.gmcpOn;
+  gmcp_.Restore(agreed.gmcpModules);
+}
+
+Telnet::Agreed Telnet::Agreement() const {
+  return {columns_,   eor_,          echoing_, clientName_,
+          abilities_, mttsReported_, gmcpOn_,  gmcp_.Modules()};
 }
 
 std::string Telnet::TakeOutput(Compression* marks) {

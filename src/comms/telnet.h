@@ -93,9 +93,22 @@ class Telnet {
   // What the protocol wants sent, in order; the buffer is empty afterwards. `marks`, when
   // given, receives where compression starts or ends within it.
   std::string TakeOutput(Compression* marks = nullptr);
+  // What a connection negotiated, as a restart carries it to the next process.
+  struct Agreed {
+    int columns = 80;
+    bool eor = false;
+    bool echoing = false;
+    std::string clientName;
+    std::uint32_t abilities = 0;  // the MTTS bits
+    bool mttsReported = false;
+    bool gmcpOn = false;
+    std::vector<std::string> gmcpModules;
+  };
   // Carries on a connection another process negotiated (a restart): what was agreed, without
   // asking anything again.
-  void Resume(int columns, bool eor, bool echoing, std::string_view clientName);
+  void Resume(const Agreed& agreed);
+  // What was agreed so far.
+  Agreed Agreement() const;
   // Whether we said WILL ECHO (the client hides what is typed).
   bool Echoing() const { return echoing_; }
   // Whether what the server sends is compressed from now on.

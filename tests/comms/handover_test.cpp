@@ -22,13 +22,18 @@ Connection inGame() {
   c.columns = 132;
   c.eor = true;
   c.echo = true;
-  c.gmcp = {"Room.Info", "Char.Vitals"};
+  c.gmcp = {"Room", "Char.Vitals"};
   c.clientName = "Mudlet 4.17";
   c.web = true;
   c.place = Place::game;
   c.account = "0123456789abcdef0123456789abcdef";
   c.zone = "zinara";
   c.location = "L1";
+  c.abilities = 0x4d;
+  c.mtts = true;
+  c.gmcpOn = true;
+  c.colour = false;
+  c.colourChosen = true;
   return c;
 }
 
@@ -92,10 +97,12 @@ TEST(HandoverTest, DecodeRefusesWhatThisVersionWouldNotWrite) {
     bytes[at] = value;
     return bytes;
   };
-  EXPECT_FALSE(Decode(patched(0, 2)).has_value());    // another version
-  EXPECT_FALSE(Decode(patched(9, 3)).has_value());    // no such place
-  EXPECT_FALSE(Decode(patched(10, 2)).has_value());   // a flag is 0 or 1
-  EXPECT_FALSE(Decode(patched(13, 19)).has_value());  // narrower than telnet allows
+  EXPECT_FALSE(Decode(patched(0, 0)).has_value());                 // no such version
+  EXPECT_FALSE(Decode(patched(0, 3)).has_value());                 // a later version
+  EXPECT_FALSE(Decode(patched(good.size() - 1, 16)).has_value());  // an unknown flag
+  EXPECT_FALSE(Decode(patched(9, 3)).has_value());                 // no such place
+  EXPECT_FALSE(Decode(patched(10, 2)).has_value());                // a flag is 0 or 1
+  EXPECT_FALSE(Decode(patched(13, 19)).has_value());               // narrower than telnet allows
 
   const std::vector<std::function<void(Connection&)>> wrong = {
       [](Connection& c) { c.columns = 251; },
@@ -118,6 +125,21 @@ TEST(HandoverTest, DecodeRefusesWhatThisVersionWouldNotWrite) {
     wrong[i](c);
     EXPECT_FALSE(Decode(Encode(c)).has_value()) << "case " << i;
   }
+}
+
+// A record of the version before (an older build restarting into this one) is read, and the
+// fields it lacked keep their defaults.
+TEST(HandoverTest, ARecordOfTheVersionBeforeIsRead) {
+  std::string older = Encode(inGame());
+  older.resize(older.size() - 5);  // the abilities and the flags
+  older[0] = 1;
+  const std::optional<Connection> c = Decode(older);
+  ASSERT_TRUE(c.has_value());
+  Connection expected = inGame();
+  expected.abilities = 0;
+  expected.mtts = expected.gmcpOn = expected.colourChosen = false;
+  expected.colour = true;
+  EXPECT_EQ(*c, expected);
 }
 
 // Messages that are not valid are refused and the descriptors that came with them closed.

@@ -39,6 +39,10 @@ constexpr std::string_view startAgain = "The server restarted; please start agai
 constexpr std::string_view eorAndWidth{
     "\xFF\xFD\x19\xFF\xFB\x1F\xFF\xFA\x1F\x00\x64\x00\x28\xFF\xF0", 15};
 constexpr std::string_view telnetEOR = "\xFF\xEF";
+// DO GMCP, and the client supports Room.
+constexpr std::string_view gmcpRoom =
+    "\xFF\xFD\xC9\xFF\xFA\xC9"
+    "Core.Supports.Set [\"Room 1\"]\xFF\xF0";
 
 constexpr std::string_view world =
     "Ref: TEST\nZone: Test Vale\n%%\n"
@@ -197,8 +201,9 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
       ASSERT_TRUE(playing.front()->Ask("get pebble", "You get the pebble."));
     }
   }
-  auto telnet = Enter("Telly", eorAndWidth);
-  ASSERT_TRUE(telnet->Ask("look", std::string(telnetEOR)));
+  auto telnet = Enter("Telly", std::string(eorAndWidth) + std::string(gmcpRoom));
+  ASSERT_TRUE(telnet->Ask("look", "Room.Info {"));
+  ASSERT_TRUE(telnet->ReadUntil(telnetEOR));
   auto menu = Create("Menno");
   auto half = Connect();
   half->Say("");
@@ -230,8 +235,10 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   EXPECT_TRUE(playing[1]->Ask("s", "The green"));
   EXPECT_TRUE(playing[2]->Ask("e", "The hut"));
   ASSERT_TRUE(telnet->ReadUntil(shimmer));
-  // Prompts still end with EOR, and lines fold at the width the client gave.
-  EXPECT_TRUE(telnet->Ask("look", std::string("\xFF\xEF")));
+  // Prompts still end with EOR, lines fold at the width the client gave, and the GMCP the
+  // client asked for still comes, with the zone from the new process's loader.
+  EXPECT_TRUE(telnet->Ask("look", "\"zone\":\"TEST\"")) << telnet->Received();
+  EXPECT_TRUE(telnet->ReadUntil(telnetEOR));
   telnet->Take();
   std::string words = "word";
   for (int i = 1; i < 16; ++i) words += " word";  // 79 characters: past 80 with "You say"
