@@ -6,7 +6,9 @@
 // output is taken for it). BM_Steady measures the
 // longest round trip over a few seconds without a restart (the baseline); BM_Restart sends
 // SIGHUP and measures the longest round trip of a command that crossed the hand-over, and
-// the largest sum of the two processes' resident memory while both lived.
+// the largest sum of the two processes' resident memory while both lived. A second argument,
+// when not 0, is the number of locations of a generated world (zone_generator.h: zones of 100
+// x 100 locations, every one furnished) played instead of the shipped one.
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -33,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "zone_generator.h"
+
 extern char** environ;
 
 namespace {
@@ -58,13 +62,21 @@ long residentKiB(pid_t pid) {
   return 0;
 }
 
-// The server on a fresh data directory, started from a copy of the program.
+// The server on a fresh data directory, started from a copy of the program: on the shipped
+// world, or on a generated one of `locations` locations.
 class Server {
  public:
-  Server() : dir_(fs::temp_directory_path() / ("restart-bench-" + std::to_string(::getpid()))) {
+  explicit Server(std::int64_t locations = 0)
+      : dir_(fs::temp_directory_path() / ("restart-bench-" + std::to_string(::getpid()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "players");
-    fs::copy(fs::path(BRENMOR_SHIPPED_DATA) / "zones", dir_ / "zones", fs::copy_options::recursive);
+    if (locations > 0) {
+      constexpr std::size_t side = 100;
+      bench::GenerateWorld(dir_, static_cast<std::size_t>(locations) / (side * side), side);
+    } else {
+      fs::copy(fs::path(BRENMOR_SHIPPED_DATA) / "zones", dir_ / "zones",
+               fs::copy_options::recursive);
+    }
     std::ofstream(dir_ / "config.kvz")
         << "Server.Port: 0\nServer.Telnet: true\nServer.CommandRate: 0\nStats.Rate: 0\n"
            "Server.MaxPlayers: 10000\nServer.IdleTimeout: 1h\nLogin.AccountLength: 1\n"
@@ -285,7 +297,7 @@ void raiseFileLimit() {
 void BM_Steady(benchmark::State& state) {
   raiseFileLimit();
   for (auto _ : state) {
-    Server server;
+    Server server(state.range(1));
     std::vector<Player> players = enterAll(server.Port(), static_cast<int>(state.range(0)));
     if (players.empty()) return state.SkipWithError("players could not enter");
     const Trips trips = play(players, std::chrono::seconds(3), [] {});
@@ -298,14 +310,16 @@ void BM_Steady(benchmark::State& state) {
 void BM_Restart(benchmark::State& state) {
   raiseFileLimit();
   for (auto _ : state) {
-    Server server;
+    Server server(state.range(1));
     std::vector<Player> players = enterAll(server.Port(), static_cast<int>(state.range(0)));
     if (players.empty()) return state.SkipWithError("players could not enter");
+    // A large world takes the new process seconds to load before it is ready.
+    const auto playing = std::chrono::seconds(state.range(1) > 0 ? 30 : 4);
     bool signalled = false;
     pid_t successor = 0;
     long peakKiB = 0;
     const auto start = Clock::now();
-    const Trips trips = play(players, std::chrono::seconds(4), [&] {
+    const Trips trips = play(players, playing, [&] {
       if (!signalled && Clock::now() - start > std::chrono::seconds(1)) {
         signalled = true;
         ::kill(server.Pid(), SIGHUP);
@@ -382,8 +396,13 @@ void BM_RestartLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RestartLoop)->Args({200, 20})->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Steady)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_Restart)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
+// Players, and the locations of a generated world (0: the shipped world).
+void worlds(benchmark::internal::Benchmark* b) {
+  b->Args({100, 0})->Args({1000, 0})->Args({5000, 0})->Args({1000, 100000});
+  b->Iterations(1)->Unit(benchmark::kSecond);
+}
+BENCHMARK(BM_Steady)->Apply(worlds);
+BENCHMARK(BM_Restart)->Apply(worlds);
 
 }  // namespace
 
