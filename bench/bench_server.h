@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "comms/listener.h"
 #include "config/config.h"
@@ -24,6 +25,25 @@ inline std::int64_t ResidentBytes() {
   std::int64_t size = 0, resident = 0;
   statm >> size >> resident;
   return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Opens up to `players` idle players with `open` (a descriptor, or negative when it failed),
+// keeping their descriptors in `fds`; sets the counters "players" and "bytes_per_player",
+// the growth of the resident set over the players opened.
+template <typename State>
+void CountIdlePlayers(State& state, int players, const std::function<int()>& open,
+                      std::vector<int>& fds) {
+  fds.reserve(static_cast<std::size_t>(players));
+  const std::int64_t before = ResidentBytes();
+  for (int i = 0; i < players; ++i) {
+    const int fd = open();
+    if (fd < 0) break;
+    fds.push_back(fd);
+  }
+  const std::int64_t after = ResidentBytes();
+  state.counters["players"] = static_cast<double>(fds.size());
+  state.counters["bytes_per_player"] =
+      fds.empty() ? 0.0 : static_cast<double>(after - before) / static_cast<double>(fds.size());
 }
 
 // A quiet server on an ephemeral port of 127.0.0.1, over a fresh data directory (with its

@@ -148,17 +148,8 @@ void BM_IdlePlayerMemory(benchmark::State& state) {
   const std::uint16_t port = tls ? s.server->TlsPort() : s.server->Port();
   for (auto _ : state) {
     std::vector<int> fds;
-    fds.reserve(players);
-    const std::int64_t before = bench::ResidentBytes();
-    for (int i = 0; i < players; ++i) {
-      const int fd = idlePlayer(ctx, port);
-      if (fd < 0) break;
-      fds.push_back(fd);
-    }
-    const std::int64_t after = bench::ResidentBytes();
-    state.counters["players"] = static_cast<double>(fds.size());
-    state.counters["bytes_per_player"] =
-        fds.empty() ? 0.0 : static_cast<double>(after - before) / static_cast<double>(fds.size());
+    bench::CountIdlePlayers(
+        state, players, [&] { return idlePlayer(ctx, port); }, fds);
     for (const int fd : fds) {
       const linger abort{1, 0};
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);

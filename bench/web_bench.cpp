@@ -103,17 +103,9 @@ void BM_IdlePlayerMemory(benchmark::State& state) {
   boost::asio::io_context io;
   for (auto _ : state) {
     std::vector<int> fds;
-    fds.reserve(players);
-    const std::int64_t before = bench::ResidentBytes();
-    for (int i = 0; i < players; ++i) {
-      const int fd = web ? idleWeb(io, s.server->WebPort()) : idleTelnet(s.server->Port());
-      if (fd < 0) break;
-      fds.push_back(fd);
-    }
-    const std::int64_t after = bench::ResidentBytes();
-    state.counters["players"] = static_cast<double>(fds.size());
-    state.counters["bytes_per_player"] =
-        fds.empty() ? 0.0 : static_cast<double>(after - before) / static_cast<double>(fds.size());
+    bench::CountIdlePlayers(
+        state, players,
+        [&] { return web ? idleWeb(io, s.server->WebPort()) : idleTelnet(s.server->Port()); }, fds);
     closeAll(fds);
   }
 }
