@@ -115,7 +115,10 @@ struct WebState {
 
 namespace {
 
-// Reads the page's messages, one ahead of the client, until the WebSocket ends.
+// Reads the page's messages ahead of the client, until the WebSocket ends. Lines that come
+// together (a command and the one after it) reach the client in one read, as over telnet,
+// instead of one wake-up each; a client that stops reading holds up the reader once a
+// message's worth is waiting, so the WebSocket's input stays bounded as a socket's does.
 boost::asio::awaitable<void> readMessages(std::shared_ptr<WebState> s) {
   for (;;) {
     boost::system::error_code ec;
@@ -163,8 +166,7 @@ boost::asio::awaitable<void> readMessages(std::shared_ptr<WebState> s) {
         break;
     }
     s->inputReady.cancel();
-    // The next message waits until the client has taken this one.
-    while (!s->pending.empty() && !s->closing) {
+    while (s->pending.size() >= maxWebMessage && !s->closing) {
       s->taken.expires_at(boost::asio::steady_timer::time_point::max());
       co_await s->taken.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ec));
     }
@@ -215,7 +217,7 @@ boost::asio::awaitable<std::size_t> WebTransport::ReadSome(std::span<char> into,
       const std::size_t was = s.pending.size();
       s.pending.erase(0, n);
       Wipe(s.pending.data() + s.pending.size(), was - s.pending.size());
-      if (s.pending.empty()) s.taken.cancel();
+      if (s.pending.size() < maxWebMessage) s.taken.cancel();
       co_return n;
     }
     if (s.columnsNew) {

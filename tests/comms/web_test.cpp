@@ -200,6 +200,13 @@ TEST_F(WebTest, AWebPlayerPlaysOverTheWire) {
   // Exactly what a telnet client gets: line ends as CR LF, the colours as ANSI.
   EXPECT_THAT(entered, HasSubstr("\033[36mThe village green\033[0m\r\nGrass.\r\n"));
   EXPECT_THAT(entered, HasSubstr("\033[35m>"));
+  // Lines sent back to back, before any answer, all run in the order sent.
+  p->Line("say first");
+  p->Line("say second");
+  const std::string said = p->Ask("say third", "third");
+  ASSERT_THAT(said, HasSubstr("third"));
+  EXPECT_LT(said.find("first"), said.find("second"));
+  EXPECT_LT(said.find("second"), said.find("third"));
   // The page's width folds what it is sent.
   p->Send(json{{"columns", 20}});
   const std::string folded = p->Say("say one two three four five six seven eight");
