@@ -1,5 +1,9 @@
 #include "comms/web_transport.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -73,6 +77,15 @@ struct WebState {
   bool closing = false;     // a close frame went out or goes: nothing more is written
   bool cut = false;         // the socket is closed
   bool cancelled = false;   // the read waiting was cancelled
+  bool corked = false;      // frames are held back to leave in one segment
+
+  // Holds the frames written from now on until uncorked, or lets them go.
+  void cork(bool on) {
+    if (corked == on) return;
+    corked = on;
+    const int value = on ? 1 : 0;
+    ::setsockopt(ws.next_layer().native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+  }
 
   // Closes the socket: what is left unsent goes out in the background unless `abortive`.
   void cutSocket(bool abortive) {
@@ -258,11 +271,16 @@ boost::asio::awaitable<std::size_t> WebTransport::WriteSome(std::string_view byt
   }
   const std::size_t lf = bytes.find('\n');
   const std::string_view frame = bytes.substr(0, lf);
+  // The frames of one batch (a delivery's text and its prompt, say) leave in one segment, as
+  // a telnet delivery does, instead of a segment each: the socket sends each write at once.
+  const bool more = lf != std::string_view::npos && lf + 1 < bytes.size();
+  if (more) s.cork(true);
   s.ws.text(true);
   co_await s.ws.async_write(
       boost::asio::buffer(frame.data(), frame.size()),
       boost::asio::bind_cancellation_slot(
           cancel, boost::asio::redirect_error(boost::asio::use_awaitable, ec)));
+  if (!more || ec) s.cork(false);
   if (ec) co_return 0;
   co_return lf == std::string_view::npos ? bytes.size() : lf + 1;
 }
