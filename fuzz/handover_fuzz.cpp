@@ -1,6 +1,7 @@
 // A connection's record as a new server process receives it from the old one: Decode must
 // never crash or read past the bytes, and whatever it accepts must keep the record's bounds and
-// encode back to the very same bytes (so no two encodings mean one record).
+// encode back to the very same bytes (so no two encodings mean one record), or, written by an
+// older version, to a record of this version that reads back the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       c->gmcp.size() > h::maxPackages || c->columns < h::minColumns || c->columns > h::maxColumns) {
     std::abort();
   }
-  if (h::Encode(*c) != in) std::abort();
+  // A record of this version encodes back to its bytes; an older one is written as this
+  // version, which must read back as the same record.
+  if (static_cast<std::uint8_t>(in.front()) == h::recordVersion) {
+    if (h::Encode(*c) != in) std::abort();
+  } else if (h::Decode(h::Encode(*c)) != c) {
+    std::abort();
+  }
   return 0;
 }
