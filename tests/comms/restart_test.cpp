@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "comms/fixture.h"
 #include "comms/spawn_server.h"
 #include "comms/tls_peer.h"
+#include "comms/web_peer.h"
 #include "support/temp_dir.h"
 
 namespace comms {
@@ -90,9 +92,9 @@ class ServerProcess {
   bool WaitForLog(const std::string& text, std::size_t after = 0) const {
     return Eventually([&] { return Log().find(text, after) != std::string::npos; });
   }
-  int Port(bool tls = false) const {
-    const std::string accepting =
-        tls ? "Accepting TLS connections on: " : "Accepting connections on: ";
+  // The port of the plain listener, or of the one of `kind` ("TLS ", "web ").
+  int Port(std::string_view kind = {}) const {
+    const std::string accepting = "Accepting " + std::string(kind) + "connections on: ";
     if (!WaitForLog(accepting)) return 0;
     const std::string log = Log();
     const std::size_t end = log.find('\n', log.find(accepting));
@@ -148,7 +150,7 @@ class RestartTest : public ::testing::Test {
   RestartTest() {
     dir.Write("config.kvz",
               "Server.Port: 0\nServer.Telnet: true\nServer.CommandRate: 0\nStats.Rate: 0\n"
-              "Debug.AllowRestart: true\nServer.TLSPort: 0\n\n"
+              "Debug.AllowRestart: true\nServer.TLSPort: 0\nServer.WebPort: 0\n\n"
               "Welcome to the test vale\n%%\n");
     dir.Write("zones/test.kvz", world);
     fs::create_directory(dir.Path() / "players");
@@ -157,7 +159,8 @@ class RestartTest : public ::testing::Test {
         tls_peer::MakePair(dir.Path() / "tls" / "cert.pem", dir.Path() / "tls" / "key.pem"));
     server = std::make_unique<ServerProcess>(dir.Path());
     port = static_cast<std::uint16_t>(server->Port());
-    tlsPort = static_cast<std::uint16_t>(server->Port(true));
+    tlsPort = static_cast<std::uint16_t>(server->Port("TLS "));
+    webPort = static_cast<std::uint16_t>(server->Port("web "));
   }
 
   std::unique_ptr<Peer> Connect(std::string_view first = {}) {
@@ -191,12 +194,15 @@ class RestartTest : public ::testing::Test {
   std::unique_ptr<ServerProcess> server;
   std::uint16_t port = 0;
   std::uint16_t tlsPort = 0;
+  std::uint16_t webPort = 0;
 };
 
 TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   std::vector<std::unique_ptr<Peer>> playing;
-  for (int i = 0; i < 10; ++i) {
-    playing.push_back(Enter("Player" + std::string(1, 'a' + i)));
+  // Fifty connections in all: 45 players in the game, a telnet client in it too, one in the
+  // menu, one halfway through making an account, one over TLS and one over the web.
+  for (int i = 0; i < 45; ++i) {
+    playing.push_back(Enter("Player" + std::string{char('a' + i / 26), char('a' + i % 26)}));
     if (i == 0) {
       ASSERT_TRUE(playing.front()->Ask("get pebble", "You get the pebble."));
     }
@@ -211,6 +217,9 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   tls_peer::TlsPeer secure(tlsPort);
   ASSERT_TRUE(secure.Connected());
   ASSERT_TRUE(secure.ReadUntil(prompt));
+  web_peer::WebPeer web(webPort);
+  ASSERT_TRUE(web.Open());
+  EXPECT_THAT(web.UntilPrompt(), ::testing::HasSubstr("Welcome to the test vale"));
   // A line sent just before the signal runs in one process or the other, never in none.
   playing.back()->Send("say still here\n");
   // The new world keeps the road, but no start leads there any more: a hut is the road's only
@@ -252,12 +261,18 @@ TEST_F(RestartTest, EveryoneCarriesOnWhereTheyStood) {
   tls_peer::TlsPeer again(tlsPort);
   ASSERT_TRUE(again.Connected());
   EXPECT_TRUE(again.ReadUntil("Welcome to the test vale"));
+  // Nor can a WebSocket; the web port, handed over, serves on in the new process.
+  EXPECT_THAT(web.UntilClosed(),
+              ::testing::HasSubstr("The server is restarting; please reconnect."));
+  web_peer::WebPeer webAgain(webPort);
+  ASSERT_TRUE(webAgain.Open());
+  EXPECT_THAT(webAgain.UntilPrompt(), ::testing::HasSubstr("Welcome to the test vale"));
   ASSERT_TRUE(half->ReadUntil(startAgain)) << half->Received();
   ASSERT_TRUE(half->ReadUntil("Welcome to the test vale"));
   EXPECT_TRUE(half->Ask("QUIT", "Bye bye"));
 
   const std::string log = server->Log();
-  EXPECT_NE(log.find("Took over 13 connections"), std::string::npos) << log;
+  EXPECT_NE(log.find("Took over 48 connections"), std::string::npos) << log;
   EXPECT_EQ(log.find("Restart abandoned"), std::string::npos) << log;
   // The new process serves and restarts in its turn, into a world without the road: who stood
   // there is put at a start, with what they carried.
