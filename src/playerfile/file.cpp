@@ -62,15 +62,21 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Flushes the directory `path` itself, so that a rename in it survives a crash.
-bool syncDirectory(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Opens `path` with `flags` and flushes it to stable storage; errno tells why when it fails.
+// A write-back error no one has seen yet is reported to a descriptor opened after it.
+bool syncPath(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
   const int error = errno;
   ::close(fd);
   errno = error;
   return ok;
+}
+
+// Flushes the directory `path` itself, so that a rename in it survives a crash.
+bool syncDirectory(const std::string& path) {
+  return syncPath(path, O_RDONLY | O_DIRECTORY);
 }
 
 // Starts writing `fd`'s bytes to the disk without waiting: the blocks of a batch's files are
@@ -79,16 +85,9 @@ bool startWriteBack(int fd) {
   return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
 }
 
-// Flushes the file at `path` to stable storage. A write-back error no one has seen yet is
-// reported to a descriptor opened after it.
+// Flushes the file at `path` to stable storage.
 bool syncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return ok;
+  return syncPath(path, O_RDONLY);
 }
 
 // What the guards know of one account's file.
