@@ -54,7 +54,6 @@ struct zoneFiles {
   std::map<std::string, record> templates;
 };
 
-
 std::string readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -121,6 +120,11 @@ class linter {
         l.start = r.Get("START").has_value();
       } else {
         z.templates[entry.ref] = entry;
+        if (r.Get("START")) {
+          report(
+              entry, "START on a record without EXITS: it is no location, so nobody starts here",
+              "give it the field EXITS (empty is enough) to make it a location, or remove START");
+        }
       }
     }
     // The loader leaves out a zone without locations, templates and all: it takes no part in

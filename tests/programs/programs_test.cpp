@@ -544,10 +544,10 @@ TEST(ZonecheckTest, LintReportsFindingsWithoutFailing) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("alpha.kvz [Record 7] BOX: the template is never placed"));
   EXPECT_THAT(run.out, ::testing::EndsWith(
-                           "2 zones, 8 locations, 7 placed Things, 0 problems, 7 lint findings\n"));
+                           "2 zones, 8 locations, 8 placed Things, 0 problems, 8 lint findings\n"));
   // Without --lint the same world is clean.
   EXPECT_EQ(zonecheck({BRENMOR_TEST_DATA "/lint"}).out,
-            "2 zones, 8 locations, 7 placed Things, 0 problems\n");
+            "2 zones, 8 locations, 8 placed Things, 0 problems\n");
   EXPECT_EQ(zonecheck({"--lint", "--fast"}).status, 2);
 }
 

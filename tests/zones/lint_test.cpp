@@ -47,6 +47,10 @@ TEST(LintTest, FindsWhatLoadsButIsProbablyAMistake) {
           "alpha.kvz [Record 8] COIN: the template is never placed: no location, nor anything "
           "placed, holds it\n"
           "  fix: name it in a location's INVENTORY, or give it a LOCATION; or remove it\n",
+          "alpha.kvz [Record 10] CHEST: START on a record without EXITS: it is no location, so "
+          "nobody starts here\n"
+          "  fix: give it the field EXITS (empty is enough) to make it a location, or remove "
+          "START\n",
           "beta.kvz [Record 3] HATCH: the door placed in LEDGE blocks the exit north to NOOK, "
           "which has no exit south back to LEDGE: its other side there blocks the way south to "
           "PIT\n"
