@@ -133,7 +133,7 @@ TEST_F(ConfigTest, AppliesTheFirstRecord) {
   EXPECT_LOG(log_, "Duration field has invalid value \"fast\", using default: 0s");
   EXPECT_EQ(Server.IdleTimeout, std::chrono::seconds(90));
   EXPECT_EQ(Server.MaxPlayers, 12);
-  EXPECT_TRUE(Server.Telnet);         // an empty boolean means true
+  EXPECT_TRUE(Server.Telnet);  // an empty boolean means true
   EXPECT_EQ(Server.CommandRate, 5);
   EXPECT_EQ(Server.CommandBurst, 8);
   EXPECT_EQ(Inventory.CrowdSize, 0);  // the codec's fallback replaces the default
