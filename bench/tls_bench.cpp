@@ -31,6 +31,7 @@
 #include "bench_server.h"
 #include "comms/listener.h"
 #include "config/config.h"
+#include "loopback.h"
 
 namespace {
 
@@ -72,24 +73,15 @@ bench::ScratchServer& theServer() {
 
 // One handshake and the greeting's first bytes; false if either failed.
 bool handshake(SSL_CTX* ctx, std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = bench::ConnectLoopback(port);
   if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = false;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-    SSL* ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
-    char byte = 0;
-    ok = SSL_connect(ssl) == 1 && SSL_read(ssl, &byte, 1) == 1;
-    SSL_free(ssl);
-  }
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  char byte = 0;
+  const bool ok = SSL_connect(ssl) == 1 && SSL_read(ssl, &byte, 1) == 1;
+  SSL_free(ssl);
   // A reset leaves no TIME_WAIT behind to run out of ports.
-  const linger abort{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  ::close(fd);
+  bench::CloseAbortively({fd});
   return ok;
 }
 
@@ -111,20 +103,16 @@ void BM_TlsHandshake(benchmark::State& state) {
 }
 // A connection at the login prompt, its client end holding the socket alone; -1 on failure.
 int idlePlayer(SSL_CTX* ctx, std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = bench::ConnectLoopback(port);
   if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  bool ok = true;
   char byte = 0;
-  if (ok && ctx != nullptr) {
+  if (ctx != nullptr) {
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
     ok = SSL_connect(ssl) == 1 && SSL_read(ssl, &byte, 1) == 1;
     SSL_free(ssl);
-  } else if (ok) {
+  } else {
     ok = ::recv(fd, &byte, 1, 0) == 1;
   }
   if (!ok) {
@@ -150,11 +138,7 @@ void BM_IdlePlayerMemory(benchmark::State& state) {
     std::vector<int> fds;
     bench::CountIdlePlayers(
         state, players, [&] { return idlePlayer(ctx, port); }, fds);
-    for (const int fd : fds) {
-      const linger abort{1, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-      ::close(fd);
-    }
+    bench::CloseAbortively(fds);
   }
   if (ctx != nullptr) SSL_CTX_free(ctx);
 }

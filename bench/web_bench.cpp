@@ -31,6 +31,7 @@
 #include "bench_server.h"
 #include "comms/listener.h"
 #include "config/config.h"
+#include "loopback.h"
 
 namespace {
 
@@ -48,23 +49,9 @@ bench::ScratchServer& theServer() {
   return s;
 }
 
-int connectTo(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A telnet connection at the login prompt, holding its socket alone; -1 on failure.
 int idleTelnet(std::uint16_t port) {
-  const int fd = connectTo(port);
+  const int fd = bench::ConnectLoopback(port);
   char byte = 0;
   if (fd >= 0 && ::recv(fd, &byte, 1, 0) == 1) return fd;
   if (fd >= 0) ::close(fd);
@@ -83,14 +70,6 @@ int idleWeb(boost::asio::io_context& io, std::uint16_t port) {
   return ws.next_layer().release(ec);
 }
 
-void closeAll(const std::vector<int>& fds) {
-  for (const int fd : fds) {
-    const linger abort{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::close(fd);
-  }
-}
-
 void BM_IdlePlayerMemory(benchmark::State& state) {
   bench::ScratchServer& s = theServer();
   if (s.server->WebPort() == 0) {
@@ -106,7 +85,7 @@ void BM_IdlePlayerMemory(benchmark::State& state) {
     bench::CountIdlePlayers(
         state, players,
         [&] { return web ? idleWeb(io, s.server->WebPort()) : idleTelnet(s.server->Port()); }, fds);
-    closeAll(fds);
+    bench::CloseAbortively(fds);
   }
 }
 BENCHMARK(BM_IdlePlayerMemory)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
@@ -125,7 +104,7 @@ void BM_Metrics(benchmark::State& state) {
       "GET /metrics HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n";
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const int fd = connectTo(s.server->WebPort());
+    const int fd = bench::ConnectLoopback(s.server->WebPort());
     if (fd < 0) break;
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char buf[16384];
@@ -136,7 +115,7 @@ void BM_Metrics(benchmark::State& state) {
   state.counters["answer_bytes"] =
       static_cast<double>(bytes) /
       static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  closeAll(fds);
+  bench::CloseAbortively(fds);
 }
 BENCHMARK(BM_Metrics)->Arg(0)->Arg(9000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
