@@ -308,22 +308,33 @@ bool Batch::Holds(const std::string& account, std::uint64_t stamp) const {
 }
 
 bool Batch::Commit() {
-  const threads::MutexLock lock(mu_);
   const std::string dir = playersDirectory().string();
   if (directory_ < 0) {
     logging::Printf("Error saving player: {}, {}", dir, "no directory");
     return false;
   }
+  // Taken out of the batch first: a Write holds its file's guard while it joins the batch,
+  // so the batch's lock is never held while a guard is taken. What is not put in place goes
+  // back, to be removed with the batch.
+  std::vector<held> files;
+  {
+    const threads::MutexLock lock(mu_);
+    files.swap(files_);
+  }
+  const auto keep = [this](std::vector<held> left) {
+    const threads::MutexLock lock(mu_);
+    files_ = std::move(left);
+  };
   // Every file on stable storage before any rename. The syncs run side by side: each waits
   // for the journal commit that the first one started.
   std::atomic<std::size_t> next{0};
   std::atomic<bool> synced{true};
   {
     std::vector<std::thread> syncers;
-    for (std::size_t t = 0; t < std::min(files_.size(), syncThreads); ++t) {
-      syncers.emplace_back([&]() NO_THREAD_SAFETY_ANALYSIS {
-        for (std::size_t i = next++; i < files_.size(); i = next++) {
-          const std::string temporary = Path(files_[i].account, batchSuffix);
+    for (std::size_t t = 0; t < std::min(files.size(), syncThreads); ++t) {
+      syncers.emplace_back([&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+          const std::string temporary = Path(files[i].account, batchSuffix);
           if (!syncFile(temporary)) {
             logging::Printf("Error saving player: {}, {}", temporary, errorText(errno));
             synced = false;
@@ -333,10 +344,13 @@ bool Batch::Commit() {
     }
     for (std::thread& t : syncers) t.join();
   }
-  if (!synced) return false;
+  if (!synced) {
+    keep(std::move(files));
+    return false;
+  }
   bool ok = true;
   std::vector<held> left;
-  for (held& f : files_) {
+  for (held& f : files) {
     const std::string temporary = Path(f.account, batchSuffix);
     fileGuard& guard = guardOf(f.account);
     const threads::BlockingLock writing(guard.mu, "player file");
@@ -355,7 +369,7 @@ bool Batch::Commit() {
     onDisk = f.stamp;
     logging::Printf("Player saved: {}.kvz", f.account);
   }
-  files_.swap(left);  // what is left is removed with the batch
+  keep(std::move(left));
   if (::fsync(directory_) != 0) {
     logging::Printf("Error saving player: {}, {}", dir, errorText(errno));
     return false;
